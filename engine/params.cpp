@@ -104,8 +104,8 @@ void ReverbEngine::applyParameter(int index, float x) {
             outputsChoice = toInt(x);
             refreshControls = 1;
             break;
-        case ctlMirror: mirrorDrawing = x; break;
-        case ctlRedraw:
+        case tagMirror: mirrorDrawing = x; break;
+        case tagClear:
             if (x <= 0.5f) viewDirty = 1;
             break;
         default:
@@ -125,8 +125,8 @@ void ReverbEngine::applyParameter(int index, float x) {
 float ReverbEngine::parameterValue(int index) {
     float v = 0;
     if (index >= 0 && index < kNumProgramParameters) v = program().slot[kParameterSlot[index]];
-    else if (index == ctlMirror) v = mirrorDrawing;
-    else if (index == ctlReadback) v = readbackValue;
+    else if (index == tagMirror) v = mirrorDrawing;
+    else if (index == tagImpulseScreen) v = readbackValue;
     readbackValue = v;
     return readbackValue;
 }

@@ -1,6 +1,7 @@
 // Host parameter indices and the program slot each of the first 47 writes.
 #pragma once
 #include "engine/program.h"
+#include "engine/tags.h"
 
 namespace kelvoran {
 
@@ -33,10 +34,5 @@ constexpr int kProgramApplyOrder[kNumProgramParameters] = {
 };
 constexpr int kDryGainParameter = 1;
 
-enum Control : int {
-    ctlMirror = 75,
-    ctlRedraw = 76,
-    ctlReadback = 69,
-};
 
 }  // namespace kelvoran

@@ -72,19 +72,19 @@ void EffectVST::setParameter(VstInt32 index, float value) {
 
 void EffectVST::runCommand(VstInt32 index, float value) {
     if (!std::isfinite(value)) return;
-    if (index == kEditorReloadProgram) {
+    if (index == kReloadProgram) {
         setProgram(curProgram);
-    } else if (index >= kEditorCategoryFirst && index < kEditorCategoryFirst + 8) {
-        const int category = index - kEditorCategoryFirst;
+    } else if (index >= tagCategoryFirst && index < tagCategoryFirst + 8) {
+        const int category = index - tagCategoryFirst;
         const int entry = toInt(value);
         int first = 0;
         for (int k = 0; k < category; ++k) first += engine->categoryCount[k];
         // Only an entry of the chosen category picks a program.
         if (entry < 0 || entry >= engine->categoryCount[category]) return;
         if (first + entry != curProgram) setProgram(first + entry);
-    } else if (index == kEditorPreviousProgram && value == 0.0f) {
+    } else if (index == tagPreviousProgram && value == 0.0f) {
         stepProgram(-1);
-    } else if (index == kEditorNextProgram && value == 0.0f) {
+    } else if (index == tagNextProgram && value == 0.0f) {
         stepProgram(+1);
     }
 }
@@ -93,7 +93,7 @@ void EffectVST::stepProgram(int step) {
     const int target = (curProgram + step + kNumPrograms) % kNumPrograms;
     if (target == curProgram) return;
     setProgram(target);
-    if (KelvoranEditor* e = kelvoranEditor()) e->setParameter(kEditorProgramName, float(target));
+    if (KelvoranEditor* e = kelvoranEditor()) e->setParameter(tagProgramName, float(target));
 }
 
 float EffectVST::getParameter(VstInt32 index) { return engine ? engine->parameterValue(index) : 0.0f; }

@@ -8,15 +8,6 @@ namespace kelvoran {
 
 struct ReverbEngine;
 
-// Commands handled by the effect itself (the engine's own controls are in engine/params.h).
-enum EditorCommand : int {
-    kEditorReloadProgram = 47,
-    kEditorProgramName = 49,
-    kEditorCategoryFirst = 51,  // + category 0..7; the value is the entry in the category
-    kEditorPreviousProgram = 79,
-    kEditorNextProgram = 80,
-};
-
 struct ParameterInfo {
     const char* name;   // shown to the host
     Formatter format;   // turns displayedValue into the host's value text
