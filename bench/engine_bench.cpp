@@ -15,13 +15,6 @@ constexpr float kRate = 48000.0f;
 constexpr int kBlock = 512;
 constexpr int kBlocksPerSecond = 94;  // 48,128 samples
 
-void switchProgram(ReverbEngine& e, int index) {
-    e.setProgramAndRate(index, kRate);
-    e.loadRoom(index);
-    for (int i : kProgramApplyOrder) e.applyParameter(i, e.programs[index].slot[kParameterSlot[i]]);
-    e.restart();
-}
-
 void box(KelvoranProgram& p, int x1, int y1, int x2, int y2) {
     AddWall(p, x1, y1, x2, y1), AddWall(p, x2, y1, x2, y2);
     AddWall(p, x2, y2, x1, y2), AddWall(p, x1, y2, x1, y1);
@@ -45,7 +38,7 @@ struct Setup {
         box(e->programs[0], 10, 10, 40, 40);
         e->programs[0].slot[parStereoOnOff] = stereo ? 1.0f : 0.0f;
         e->programs[0].slot[parNumRays] = 1.0f;
-        switchProgram(*e, 0);
+        e->switchProgram(0, kRate);
         e->numOutputs = outputs;
         e->updateSurroundGains();
         uint32_t s = 1;
@@ -78,7 +71,7 @@ struct Setup {
 
 void BM_BlockNoTaps(benchmark::State& state) {
     Setup s(state.range(0) != 0, int(state.range(1)));
-    s.e->applyParameter(0, 0.0f);  // silent taps are skipped
+    s.e->applyParameter(kWetGain, 0.0f);  // silent taps are skipped
     s.e->commitTaps();             // every ray re-traced and committed before timing
     s.e->trace(1 << 16);
     s.e->commitTaps();
@@ -102,7 +95,7 @@ void BM_RebuildAfterSwitch(benchmark::State& state) {
     else box(e->programs[1], 10, 10, 40, 40);
     e->programs[1].slot[parNumRays] = 1.0f;
     e->programs[1].slot[parAbsorb] = 0.4f;
-    switchProgram(*e, 1);
+    e->switchProgram(1, kRate);
     std::vector<float> in(kBlock), out(kBlock);
     float* ins[2] = {in.data(), in.data()};
     float* outs[6] = {out.data(), out.data(), out.data(), out.data(), out.data(), out.data()};

@@ -1,6 +1,7 @@
 // The block entry: routing, input histories, diffusion, equaliser, taps and final mix.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "dsp/diffuser.h"
 #include "dsp/eq_filter.h"
@@ -10,16 +11,14 @@ namespace kelvoran {
 
 void ReverbEngine::processBlock(float** inputs, float** outputs, int count, int hostInputs,
                                 int hostOutputs) {
-    inBlock.store(1);
-    if (!ready.load()) {
-        inBlock.store(0);
-        return;
-    }
+    FlagScope block(inBlock);  // a pause waits until this block has ended
+    if (!ready.load()) return;
     blockCounter.fetch_add(1);
     if (count < 0) count = 0;
     // Tracing on another thread (the editor's idle) never makes this block wait: a block
     // that finds the taps busy renders only the dry path and the histories.
-    const bool held = tapsLock.tryLock();
+    std::unique_lock<TryLock> tapsHeld(tapsLock, std::try_to_lock);
+    const bool held = tapsHeld.owns_lock();
     withoutTaps = !held;
     if (held && rebuildRequested.exchange(0)) {
         commitTaps();
@@ -58,12 +57,8 @@ void ReverbEngine::processBlock(float** inputs, float** outputs, int count, int 
         writePos = (writePos + c) & kHistoryMask;
         done += c;
     }
-    if (held) {
-        trace(count / 64);
-        tapsLock.unlock();
-    }
+    if (held) trace(count / 64);
     withoutTaps = false;
-    inBlock.store(0);
 }
 
 void ReverbEngine::renderBlock2(const float* in1, const float* in2, float* outL, float* outR,
@@ -187,9 +182,10 @@ void ReverbEngine::resetSignalPath() {
     }
     diffuser->clear();
     // The taps' filters start from silence too, or a resumed host hears a click of the old tail.
-    tapsLock.lock();
-    for (RayTap& t : taps) t.curLowpassState = t.newLowpassState = kDenormal;
-    tapsLock.unlock();
+    {
+        std::lock_guard<TryLock> held(tapsLock);
+        for (RayTap& t : taps) t.curLowpassState = t.newLowpassState = kDenormal;
+    }
     ready.store(1);
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/random.h"
+#include "base/random.h"
 
 namespace kelvoran {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/shared.h"
+#include "base/shared.h"
 
 namespace kelvoran {
 

@@ -2,19 +2,17 @@
 
 #include <new>
 
+#include "engine/engine.h"
 #include "presets/factory.h"
-#include "shell/effect_vst.h"
 
 namespace kelvoran {
 
-KelvoranEditor::KelvoranEditor(EffectVST* effect) : AEffEditor(effect) {
-    effect->setEditor(this);
+KelvoranEditor::KelvoranEditor(AudioEffect* effect) : AEffEditor(effect) {
     try {
         engine = new ReverbEngine(fillFactoryBank);
     } catch (const std::bad_alloc&) {
         engine = nullptr;  // the effect reports the failure to the host
     }
-    effect->engine = engine;
     // The category commands count programs by these sizes; the preset menus list the same.
     if (engine)
         for (int k = 0; k < kNumCategories; ++k) engine->categoryCount[k] = kCategories[k].count;

@@ -7,16 +7,15 @@
 
 namespace kelvoran {
 
-class EffectVST;
 struct ReverbEngine;
 
 enum EditorPage : int32_t { pageNormal, pageHelp, pageOptions };
 
 class KelvoranEditor : public AEffEditor {
 public:
-    // Registers itself as the effect's editor and gives the effect its engine (left
-    // null when the engine cannot be allocated).
-    explicit KelvoranEditor(EffectVST* effect);
+    // Builds the engine (left null when it cannot be allocated); the effect takes it
+    // from `engine` after constructing the editor.
+    explicit KelvoranEditor(AudioEffect* effect);
     ~KelvoranEditor() override;  // the engine belongs to the effect
 
     bool getRect(ERect** rect) override;

@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/shared.h"
+#include "engine/params.h"
 #include "engine/program.h"
-#include "engine/shared.h"
 
 struct VstSpeakerArrangement;
 
@@ -181,6 +182,12 @@ struct ReverbEngine {
     float* silentInput = nullptr;          // for input pins the host does not have
     float* discardOutput = nullptr;        // for output pins the host does not have
 
+    // The program switch: rate and diffuser, the room, the program's values in
+    // kProgramApplyOrder (the dry gain stays as it is when the bank keeps it), a restart.
+    // `apply(index, value)` takes each value; the effect passes its own parameter path.
+    template <typename Apply>
+    void switchProgram(int index, float rate, Apply apply);
+    void switchProgram(int index, float rate);
     // Part of the program switch and the sample-rate set-up.
     void setProgramAndRate(int program, float rate);
     void restart();
@@ -252,6 +259,32 @@ inline void commitTap(RayTap& t) {
     t.curLowpassState = t.newLowpassState;
     t.pending.store(0, std::memory_order_release);
 }
+
+template <typename Apply>
+void ReverbEngine::switchProgram(int index, float rate, Apply apply) {
+    if (index < 0 || index >= kNumPrograms) return;
+    setProgramAndRate(index, rate);
+    loadRoom(index);
+    const bool keepDry = bankHeader.preferenceFlags & prefKeepDry;
+    const KelvoranProgram& p = programs[index];
+    for (Param i : kProgramApplyOrder)
+        if (!(keepDry && i == kDryGain)) apply(i, p.slot[kParameterSlot[i]]);
+    restart();
+}
+
+// Stops the block entry for a scope (waiting for a running block to end) and puts
+// `ready` back as it was at the end. Never on the audio thread.
+class AudioPause {
+   public:
+    explicit AudioPause(ReverbEngine& e) : engine(e), wasReady(e.pauseAudio()) {}
+    ~AudioPause() { engine.ready.store(wasReady); }
+    AudioPause(const AudioPause&) = delete;
+    AudioPause& operator=(const AudioPause&) = delete;
+
+   private:
+    ReverbEngine& engine;
+    int32_t wasReady;
+};
 
 // Bounds of a sample rate the engine accepts; any other keeps the previous rate.
 bool isUsableSampleRate(float rate);

@@ -23,14 +23,15 @@ float peakWidth(float x) { return 0.1f + 3.0f * x; }
 // at every bounce (or, for the air, take powers of negative numbers).
 float lossFactor(float f) { return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f; }
 
-// Indices that change nothing the tracer uses.
-bool keepsRoom(int index) {
+// Whether a change at this index leaves the traced room as it is.
+bool keepsRoomAt(int index) {
+    if (isProgramParameter(index)) return kParameters[index].retrace == keepsRoom;
     switch (index) {
-        case 1: case 17: case 18: case 19: case 20: case 22: case 23:
-        case 65: case 66: case 68: case 70: case 71: case 72: case 73: case 74: case 75: case 78:
+        case tagViewToggle: case tagEqView: case tagExport: case tagManual: case tagOptions:
+        case tagLineTool: case tagBoxTool: case tagEditTool: case tagMirror: case tagSpare78:
             return true;
         default:
-            return index >= 25 && index <= 36;
+            return false;
     }
 }
 }  // namespace
@@ -40,44 +41,44 @@ void ReverbEngine::applyParameter(int index, float x) {
     if (!std::isfinite(x) || std::fabs(x) > 1000.0f) return;
     KelvoranProgram& p = program();
     bool overlay = !programLoading;
-    if (index >= 0 && index < kNumProgramParameters && index != 24 && (index < 38 || index > 44))
+    if (isProgramParameter(index) && kParameters[index].store == storedAsGiven)
         p.slot[kParameterSlot[index]] = x;
 
     switch (index) {
-        case 0: wetGain = x * x; break;
-        case 1: dryGain = x * x; break;
-        case 2: wallAbsorb = lossFactor(1.0f - 0.7f * x * x * x); break;
-        case 3: wallHiCut = lossFactor(1.0f - 0.7f * x * x * x); break;
-        case 4:
+        case kWetGain: wetGain = x * x; break;
+        case kDryGain: dryGain = x * x; break;
+        case kWallAbsorb: wallAbsorb = lossFactor(1.0f - 0.7f * x * x * x); break;
+        case kWallHiCut: wallHiCut = lossFactor(1.0f - 0.7f * x * x * x); break;
+        case kWallScatter:
             scatter = 0.5f * std::clamp(x, 0.0f, 1.0f);  // at most a quarter radian either way
             if (overlay) overlayMode = 1, overlayTicks = 10;
             break;
-        case 5: height = 40.0f * x; break;
-        case 6: airAbsorb = lossFactor(1.0f - 0.005f * x * x * x); break;
-        case 7: airHiCut = lossFactor(1.0f - 0.005f * x * x * x); break;
-        case 8: earsX = gridPosition(x); break;
-        case 9: earsY = gridPosition(x); break;
-        case 10: source1X = gridPosition(x); break;
-        case 11: source1Y = gridPosition(x); break;
-        case 12: source2X = gridPosition(x); break;
-        case 13: source2Y = gridPosition(x); break;
-        case 14: preDelayMs = 1000.0f * x - 500.0f; break;
-        case 15: scale = 2.0f * x < 0.1f ? 0.1f : 2.0f * x; break;
-        case 16: {
+        case kWallHeight: height = 40.0f * x; break;
+        case kAirAbsorb: airAbsorb = lossFactor(1.0f - 0.005f * x * x * x); break;
+        case kAirHiCut: airHiCut = lossFactor(1.0f - 0.005f * x * x * x); break;
+        case kListenerX: earsX = gridPosition(x); break;
+        case kListenerY: earsY = gridPosition(x); break;
+        case kSource1X: source1X = gridPosition(x); break;
+        case kSource1Y: source1Y = gridPosition(x); break;
+        case kSource2X: source2X = gridPosition(x); break;
+        case kSource2Y: source2Y = gridPosition(x); break;
+        case kPreDelay: preDelayMs = 1000.0f * x - 500.0f; break;
+        case kScale: scale = 2.0f * x < 0.1f ? 0.1f : 2.0f * x; break;
+        case kHeadAngle: {
             int degrees = toInt(360.0f * x) - 180;
             headAngleDegrees = degrees < 0 ? degrees + 360 : degrees;
             headSin = std::sin((x + 0.5f) * 6.2831855f);
             headCos = std::cos((x + 0.5f) * 6.2831855f);
             break;
         }
-        case 17: diffusionGain = 1.58489f * x; break;
-        case 18: diffusionSize = x >= 0.5f ? 8.0f * x * x * x : 2.0f * x; break;
-        case 19: diffusionMod = 300.0f * x * x; break;
-        case 20: width = 2.0f * x * x; break;
-        case 21: bend = x; break;
-        case 22: panX = gridPosition(x); updateSurroundGains(); break;
-        case 23: panY = gridPosition(x); updateSurroundGains(); break;
-        case 24: {
+        case kDiffusionGain: diffusionGain = 1.58489f * x; break;
+        case kDiffusionScale: diffusionSize = x >= 0.5f ? 8.0f * x * x * x : 2.0f * x; break;
+        case kDiffusionModulation: diffusionMod = 300.0f * x * x; break;
+        case kDiffusionLowPass: width = 2.0f * x * x; break;
+        case kDiffusionBend: bend = x; break;
+        case kPanX: panX = gridPosition(x); updateSurroundGains(); break;
+        case kPanY: panY = gridPosition(x); updateSurroundGains(); break;
+        case kStereo: {
             if (inputArrangement && numInputs == 1) x = 0;
             p.slot[parStereoOnOff] = x;
             stereoSources = toInt(x);
@@ -85,14 +86,15 @@ void ReverbEngine::applyParameter(int index, float x) {
             tableRebuildRequested.store(1);
             break;
         }
-        case 37: reverse = toInt(x); break;
-        case 38: case 39:
-            if (x >= 0) p.slot[kParameterSlot[index]] = x, inputPin[index - 38] = toInt(x);
+        case kReverse: reverse = toInt(x); break;
+        case kSpeakerIn1: case kSpeakerIn2:
+            if (x >= 0) p.slot[kParameterSlot[index]] = x, inputPin[index - kSpeakerIn1] = toInt(x);
             break;
-        case 40: case 41: case 42: case 43: case 44:
-            if (x >= 0) p.slot[kParameterSlot[index]] = x, outputPin[index - 40] = toInt(x);
+        case kSpeakerOut1: case kSpeakerOut2: case kSpeakerOut3: case kSpeakerOut4:
+        case kSpeakerOut5:
+            if (x >= 0) p.slot[kParameterSlot[index]] = x, outputPin[index - kSpeakerOut1] = toInt(x);
             break;
-        case 45: {
+        case kNumRays: {
             int steps = toInt(248.0f * x);
             steps = steps < 0 ? 0 : steps > 248 ? 248 : steps;
             numRays = 2 * (8 + steps);
@@ -100,7 +102,7 @@ void ReverbEngine::applyParameter(int index, float x) {
             if (overlay) overlayMode = 2, overlayTicks = 10;
             break;
         }
-        case 46:
+        case kSurround:
             outputsChoice = toInt(x);
             refreshControls = 1;
             break;
@@ -108,23 +110,25 @@ void ReverbEngine::applyParameter(int index, float x) {
         case tagClear:
             if (x <= 0.5f) viewDirty = 1;
             break;
+        case kEq1Freq: case kEq1Gain: case kEq1Width: case kEq2Freq: case kEq2Gain: case kEq2Width:
+        case kEq3Freq: case kEq3Gain: case kEq3Width: case kEq4Freq: case kEq4Gain: case kEq4Width: {
+            int band = (index - kEq1Freq) / 3, which = (index - kEq1Freq) % 3;
+            bool shelf = band == 0 || band == 3;
+            if (which == 0) eqFreq[band] = eqFrequency(x, sampleRate);
+            if (which == 1) eqGain[band] = eqGainDb(x);
+            if (which == 2) eqWidth[band] = shelf ? shelfWidth(x) : peakWidth(x);
+            setEqBand(band, eqGain[band], eqFreq[band], eqWidth[band]);
+            break;
+        }
         default:
-            if (index >= 25 && index <= 36) {
-                int band = (index - 25) / 3, which = (index - 25) % 3;
-                bool shelf = band == 0 || band == 3;
-                if (which == 0) eqFreq[band] = eqFrequency(x, sampleRate);
-                if (which == 1) eqGain[band] = eqGainDb(x);
-                if (which == 2) eqWidth[band] = shelf ? shelfWidth(x) : peakWidth(x);
-                setEqBand(band, eqGain[band], eqFreq[band], eqWidth[band]);
-            }
             break;
     }
-    if (!keepsRoom(index)) ++roomSerial;
+    if (!keepsRoomAt(index)) ++roomSerial;
 }
 
 float ReverbEngine::parameterValue(int index) {
     float v = 0;
-    if (index >= 0 && index < kNumProgramParameters) v = program().slot[kParameterSlot[index]];
+    if (isProgramParameter(index)) v = program().slot[kParameterSlot[index]];
     else if (index == tagMirror) v = mirrorDrawing;
     else if (index == tagImpulseScreen) v = readbackValue;
     readbackValue = v;

@@ -1,5 +1,9 @@
-// Host parameter indices and the program slot each of the first 47 writes.
+// The host parameters: one row each, in host order. The slot map, the program apply
+// order and the names the host sees all come from here.
 #pragma once
+#include <array>
+
+#include "engine/formatters.h"
 #include "engine/program.h"
 #include "engine/tags.h"
 
@@ -8,17 +12,82 @@ namespace kelvoran {
 constexpr int kNumParameters = 48;  // what the host sees
 constexpr int kNumProgramParameters = 47;
 
-// Program slot of host parameter index 0..46.
-constexpr Slot kParameterSlot[kNumProgramParameters] = {
-    parGain, parDryOut, parAbsorb, parHiCut, parScatter, parHeight, parAbsorbAir, parHiCutAir,
-    parEarsX, parEarsY, parSource1X, parSource1Y, parSource2X, parSource2Y, parPreDelay,
-    parScale, parHeadAngle, parDiffusion, parDiffSize, parDiffMod, parDiffWidth, parBend,
-    parPanX, parPanY, parStereoOnOff,
-    parEQfreq1, parEQgain1, parEQwide1, parEQfreq2, parEQgain2, parEQwide2,
-    parEQfreq3, parEQgain3, parEQwide3, parEQfreq4, parEQgain4, parEQwide4,
-    parReverseOnOff, parSpeakerIn1, parSpeakerIn2, parSpeakerOut1, parSpeakerOut2,
-    parSpeakerOut3, parSpeakerOut4, parSpeakerOut5, parNumRays, parSurround,
+// Whether a change makes the tracer start the room over.
+enum Retrace : bool { keepsRoom = false, retraces = true };
+// Whether the value goes into the program slot as it arrives, or only by the rule of the
+// parameter (a mono input forces the stereo switch off; a negative pin stores nothing).
+enum Store : bool { storedByRule = false, storedAsGiven = true };
+
+struct ParameterRow {
+    Param param;       // host index; equals the row's position
+    Slot slot;         // the program slot it drives
+    const char* name;  // shown to the host
+    Formatter format;  // turns the displayed quantity into the value text
+    Retrace retrace;
+    Store store = storedAsGiven;
+    const char* label = "amount";
 };
+
+// Routing, ray count and outputs have controls of their own in the editor: the host
+// sees a single space as their name.
+constexpr ParameterRow kParameters[kNumProgramParameters] = {
+    {kWetGain, parGain, "Wet gain", formatDecibels, retraces},
+    {kDryGain, parDryOut, "Dry gain", formatDecibels, keepsRoom},
+    {kWallAbsorb, parAbsorb, "Wall absorb", formatPercentHundredths, retraces},
+    {kWallHiCut, parHiCut, "Wall hi-cut", formatPercentHundredths, retraces},
+    {kWallScatter, parScatter, "Wall scatter", formatPercentHundredths, retraces},
+    {kWallHeight, parHeight, "Wall height", formatMetres, retraces},
+    {kAirAbsorb, parAbsorbAir, "Air absorb", formatPercentHundredths, retraces},
+    {kAirHiCut, parHiCutAir, "Air Hi-cut", formatPercentHundredths, retraces},
+    {kListenerX, parEarsX, "Listener X", formatMetres, retraces},
+    {kListenerY, parEarsY, "Listener Y", formatMetres, retraces},
+    {kSource1X, parSource1X, "Source 1 X", formatMetres, retraces},
+    {kSource1Y, parSource1Y, "Source 1 Y", formatMetres, retraces},
+    {kSource2X, parSource2X, "Source 2 X", formatMetres, retraces},
+    {kSource2Y, parSource2Y, "Source 2 Y", formatMetres, retraces},
+    {kPreDelay, parPreDelay, "DBT Pre-delay", formatMilliseconds, retraces},
+    {kScale, parScale, "DBT Scale", formatPercentRounded, retraces},
+    {kHeadAngle, parHeadAngle, "DBT Head angle", formatInteger, retraces},
+    {kDiffusionGain, parDiffusion, "Diffusion Gain", formatDecibels, keepsRoom},
+    {kDiffusionScale, parDiffSize, "Diffusion Scale", formatPercentTruncated, keepsRoom},
+    {kDiffusionModulation, parDiffMod, "Diffusion Modulation", formatInteger, keepsRoom},
+    {kDiffusionLowPass, parDiffWidth, "Diffusion Low-Pass", formatWidth, keepsRoom},
+    {kDiffusionBend, parBend, "Diffusion Bend", formatPercentRounded, retraces},
+    {kPanX, parPanX, "Pan L-R", formatMetres, keepsRoom},
+    {kPanY, parPanY, "Pan F-B", formatMetres, keepsRoom},
+    {kStereo, parStereoOnOff, "Stereo button", formatInteger, retraces, storedByRule},
+    {kEq1Freq, parEQfreq1, "EQ 1 Freq", formatInteger, keepsRoom},
+    {kEq1Gain, parEQgain1, "EQ 1 Gain", formatDecibels, keepsRoom},
+    {kEq1Width, parEQwide1, "EQ 1 Width", formatPercentRounded, keepsRoom},
+    {kEq2Freq, parEQfreq2, "EQ 2 Freq", formatInteger, keepsRoom},
+    {kEq2Gain, parEQgain2, "EQ 2 Gain", formatDecibels, keepsRoom},
+    {kEq2Width, parEQwide2, "EQ 2 Width", formatPercentRounded, keepsRoom},
+    {kEq3Freq, parEQfreq3, "EQ 3 Freq", formatInteger, keepsRoom},
+    {kEq3Gain, parEQgain3, "EQ 3 Gain", formatDecibels, keepsRoom},
+    {kEq3Width, parEQwide3, "EQ 3 Width", formatPercentRounded, keepsRoom},
+    {kEq4Freq, parEQfreq4, "EQ 4 Freq", formatInteger, keepsRoom},
+    {kEq4Gain, parEQgain4, "EQ 4 Gain", formatDecibels, keepsRoom},
+    {kEq4Width, parEQwide4, "EQ 4 Width", formatPercentRounded, keepsRoom},
+    {kReverse, parReverseOnOff, "Reverse button", formatInteger, retraces},
+    {kSpeakerIn1, parSpeakerIn1, " ", formatInteger, retraces, storedByRule},
+    {kSpeakerIn2, parSpeakerIn2, " ", formatInteger, retraces, storedByRule},
+    {kSpeakerOut1, parSpeakerOut1, " ", formatInteger, retraces, storedByRule},
+    {kSpeakerOut2, parSpeakerOut2, " ", formatInteger, retraces, storedByRule},
+    {kSpeakerOut3, parSpeakerOut3, " ", formatInteger, retraces, storedByRule},
+    {kSpeakerOut4, parSpeakerOut4, " ", formatInteger, retraces, storedByRule},
+    {kSpeakerOut5, parSpeakerOut5, " ", formatInteger, retraces, storedByRule},
+    {kNumRays, parNumRays, " ", formatInteger, retraces},
+    {kSurround, parSurround, " ", formatInteger, retraces},
+};
+
+constexpr bool isProgramParameter(int index) { return index >= 0 && index < kNumProgramParameters; }
+
+// Program slot of each host index 0..46, derived from the rows.
+constexpr std::array<Slot, kNumProgramParameters> kParameterSlot = [] {
+    std::array<Slot, kNumProgramParameters> slots{};
+    for (int i = 0; i < kNumProgramParameters; ++i) slots[i] = kParameters[i].slot;
+    return slots;
+}();
 
 // Host parameter index of each program slot (the inverse of kParameterSlot).
 constexpr int parameterOfSlot(int slot) {
@@ -27,12 +96,43 @@ constexpr int parameterOfSlot(int slot) {
     return -1;
 }
 
-// The order in which a program switch applies a program's values (host indices).
-constexpr int kProgramApplyOrder[kNumProgramParameters] = {
-    8, 9, 10, 11, 12, 13, 38, 39, 40, 41, 42, 43, 44, 16, 17, 19, 18, 20, 24, 37, 0, 1, 2, 3,
-    6, 7, 15, 14, 45, 22, 23, 46, 21, 5, 4, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
+// The order in which a program switch applies a program's values.
+constexpr Param kProgramApplyOrder[kNumProgramParameters] = {
+    kListenerX, kListenerY, kSource1X, kSource1Y, kSource2X, kSource2Y,
+    kSpeakerIn1, kSpeakerIn2, kSpeakerOut1, kSpeakerOut2, kSpeakerOut3, kSpeakerOut4, kSpeakerOut5,
+    kHeadAngle, kDiffusionGain, kDiffusionModulation, kDiffusionScale, kDiffusionLowPass,
+    kStereo, kReverse, kWetGain, kDryGain, kWallAbsorb, kWallHiCut, kAirAbsorb, kAirHiCut,
+    kScale, kPreDelay, kNumRays, kPanX, kPanY, kSurround, kDiffusionBend, kWallHeight,
+    kWallScatter,
+    kEq1Freq, kEq1Gain, kEq1Width, kEq2Freq, kEq2Gain, kEq2Width,
+    kEq3Freq, kEq3Gain, kEq3Width, kEq4Freq, kEq4Gain, kEq4Width,
 };
-constexpr int kDryGainParameter = 1;
 
+namespace detail {
+constexpr bool rowsInHostOrder() {
+    for (int i = 0; i < kNumProgramParameters; ++i)
+        if (kParameters[i].param != i) return false;
+    return true;
+}
+constexpr bool eachSlotOnce() {
+    for (int s = 0; s < kNumSlots; ++s) {
+        int uses = 0;
+        for (const ParameterRow& row : kParameters) uses += row.slot == s;
+        if (uses != 1) return false;
+    }
+    return true;
+}
+constexpr bool applyOrderCoversAll() {
+    for (int i = 0; i < kNumProgramParameters; ++i) {
+        int uses = 0;
+        for (Param p : kProgramApplyOrder) uses += p == i;
+        if (uses != 1) return false;
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::rowsInHostOrder(), "kParameters must list the host indices in order");
+static_assert(detail::eachSlotOnce(), "every program slot belongs to exactly one parameter");
+static_assert(detail::applyOrderCoversAll(), "a program switch applies every parameter once");
 
 }  // namespace kelvoran

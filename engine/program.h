@@ -21,7 +21,8 @@ struct Wall {
 static_assert(sizeof(Wall) == 36);
 static_assert(offsetof(Wall, nx) == 24 && offsetof(Wall, dragMark) == 32);
 
-// Program slot indices; also the first 47 host parameter indices.
+// Program slot indices, in record order (not the host's order: host index 0, the wet
+// gain, is slot 2; engine/params.h maps one to the other).
 enum Slot : int {
     parStereoOnOff, parReverseOnOff, parGain, parDryOut, parAbsorb, parHiCut,
     parAbsorbAir, parHiCutAir, parNumRays, parSpeakerIn1, parSpeakerIn2,

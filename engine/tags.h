@@ -49,6 +49,7 @@ enum Tag : int {
     tagMirror = 75,
     tagClear = 76,
     tagUndo = 77,
+    tagSpare78 = 78,         // sent by no control; like the view switches, keeps the room
     tagPreviousProgram = 79,
     tagNextProgram = 80,
     tagJog = 81,

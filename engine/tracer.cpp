@@ -2,10 +2,11 @@
 // delay taps. Every draw of the generator follows an explicit seed, so a room traces the
 // same whatever the block sizes that spread the work.
 #include <cmath>
+#include <mutex>
 
+#include "base/random.h"
 #include "dsp/diffuser.h"
 #include "engine/engine.h"
-#include "engine/random.h"
 
 namespace kelvoran {
 
@@ -260,10 +261,10 @@ bool ReverbEngine::idleTrace() {
         idleSeenBlock = seen;
         return false;
     }
-    if (!tapsLock.tryLock()) return false;
+    std::unique_lock<TryLock> held(tapsLock, std::try_to_lock);
+    if (!held) return false;
     commitTaps();
     trace(32);
-    tapsLock.unlock();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "dsp/diffuser.h"
 #include "dsp/eq_filter.h"
@@ -263,56 +264,56 @@ ExportResult Exporter::exportImpulse(int format, float rate, int stereoFiles, in
     e.messageCode = 0;
 
     // No block may run, and no other thread may trace, while the export uses the engine.
-    const int wasReady = e.ready.load();
-    e.pauseAudio();
-    e.tapsLock.lock();
-    const float hostRate = e.sampleRate, hostDry = e.dryGain;
-    const int hostWritePos = e.writePos;
-    float hostPeak[5];
-    for (int k = 0; k < 5; ++k) hostPeak[k] = e.peak[k];
-    const DiffuserMotion hostMotion = saveMotion(*e.diffuser);
+    bool ok = false;
+    {
+        AudioPause pause(e);
+        std::lock_guard<TryLock> held(e.tapsLock);
+        const float hostRate = e.sampleRate, hostDry = e.dryGain;
+        const int hostWritePos = e.writePos;
+        float hostPeak[5];
+        for (int k = 0; k < 5; ++k) hostPeak[k] = e.peak[k];
+        const DiffuserMotion hostMotion = saveMotion(*e.diffuser);
 
-    e.dryGain = 0.0f;  // the files hold the reverb alone
-    e.sampleRate = rate;
-    redesignBands(e);
-    retraceTaps();
-    for (auto& in : input) std::fill(in, in + kBlock, 0.0f);
+        e.dryGain = 0.0f;  // the files hold the reverb alone
+        e.sampleRate = rate;
+        redesignBands(e);
+        retraceTaps();
+        for (auto& in : input) std::fill(in, in + kBlock, 0.0f);
 
-    const DiffuserMotion passMotion = saveMotion(*e.diffuser);
-    int blocks[5] = {};
-    float peak = 0.0f;
-    startPass(channels);
-    measure(channels, normalise != 0, blocks, peak);
-    // Both passes render the same impulse of 2.0 from the same state, so they agree bit
-    // for bit; the level is set on the way out, where a division gives the peak exactly.
-    const float divisor = normalise ? peak + 1e-20f : 1.0f;
+        const DiffuserMotion passMotion = saveMotion(*e.diffuser);
+        int blocks[5] = {};
+        float peak = 0.0f;
+        startPass(channels);
+        measure(channels, normalise != 0, blocks, peak);
+        // Both passes render the same impulse of 2.0 from the same state, so they agree bit
+        // for bit; the level is set on the way out, where a division gives the peak exactly.
+        const float divisor = normalise ? peak + 1e-20f : 1.0f;
 
-    for (int i = 0; i < numFiles; ++i) {
-        const ExportFile& f = files[i];
-        files[i].blocks = f.channels == 2 ? std::max(blocks[f.first], blocks[f.first + 1])
-                                          : blocks[f.first];
-        if (format != exportRawFloat) writeWavHeader(files[i], format, rate);
+        for (int i = 0; i < numFiles; ++i) {
+            const ExportFile& f = files[i];
+            files[i].blocks = f.channels == 2 ? std::max(blocks[f.first], blocks[f.first + 1])
+                                              : blocks[f.first];
+            if (format != exportRawFloat) writeWavHeader(files[i], format, rate);
+        }
+        restoreMotion(*e.diffuser, passMotion);
+        startPass(channels);
+        input[0][0] = input[1][0] = 2.0f;
+        ok = writeAll(channels, files, numFiles, format, divisor);
+        for (int i = 0; i < numFiles; ++i) ok = std::fclose(files[i].handle) == 0 && ok;
+
+        // The engine as it was, for its own rate, with the export's sound gone.
+        e.sampleRate = hostRate;
+        e.dryGain = hostDry;
+        redesignBands(e);
+        retraceTaps();
+        restoreMotion(*e.diffuser, hostMotion);
+        e.writePos = hostWritePos;
+        for (int k = 0; k < 5; ++k) e.peak[k] = hostPeak[k];
+        std::fill(e.history1, e.history1 + kHistoryLength, kDenormal);
+        std::fill(e.history2, e.history2 + kHistoryLength, kDenormal);
+        for (int b = 0; b < 4; ++b) e.eqFilters1[b]->clearState(), e.eqFilters2[b]->clearState();
+        e.diffuser->clear();
     }
-    restoreMotion(*e.diffuser, passMotion);
-    startPass(channels);
-    input[0][0] = input[1][0] = 2.0f;
-    bool ok = writeAll(channels, files, numFiles, format, divisor);
-    for (int i = 0; i < numFiles; ++i) ok = std::fclose(files[i].handle) == 0 && ok;
-
-    // The engine as it was, for its own rate, with the export's sound gone.
-    e.sampleRate = hostRate;
-    e.dryGain = hostDry;
-    redesignBands(e);
-    retraceTaps();
-    restoreMotion(*e.diffuser, hostMotion);
-    e.writePos = hostWritePos;
-    for (int k = 0; k < 5; ++k) e.peak[k] = hostPeak[k];
-    std::fill(e.history1, e.history1 + kHistoryLength, kDenormal);
-    std::fill(e.history2, e.history2 + kHistoryLength, kDenormal);
-    for (int b = 0; b < 4; ++b) e.eqFilters1[b]->clearState(), e.eqFilters2[b]->clearState();
-    e.diffuser->clear();
-    e.tapsLock.unlock();
-    e.ready.store(wasReady);
     e.exportCountdown = 0;
     if (ok) return ExportResult::written;
     e.messageCode = 1, e.messageTicks = 100;

@@ -27,8 +27,10 @@ constexpr OutputPin kOutputPins[] = {
 }  // namespace
 
 EffectVST::EffectVST(audioMasterCallback host) : AudioEffectX(host, kNumPrograms, kNumParameters) {
-    // The editor builds the engine and hands it to us; we keep the editor as ours.
-    setEditor(new KelvoranEditor(this));
+    // The editor builds the engine; we take it from the editor and keep the editor as ours.
+    auto* kelvoran = new KelvoranEditor(this);
+    setEditor(kelvoran);
+    engine = kelvoran->engine;
     setUniqueID(vstFourCC(kEffectIdChars[0], kEffectIdChars[1], kEffectIdChars[2], kEffectIdChars[3]));
     programsAreChunks(true);
     setNumInputs(2);

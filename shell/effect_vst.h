@@ -29,7 +29,7 @@ public:
     explicit EffectVST(audioMasterCallback host);
     ~EffectVST() override;
 
-    // Set by the editor's constructor; null only when the engine could not be made.
+    // Taken from the editor once it is built; null only when the engine could not be made.
     ReverbEngine* engine = nullptr;
 
     // State

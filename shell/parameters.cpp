@@ -8,56 +8,57 @@
 namespace kelvoran {
 
 const char* parameterName(int index) {
-    return index >= 0 && index < kNumProgramParameters ? kParameterInfo[index].name : " ";
+    return isProgramParameter(index) ? kParameters[index].name : " ";
+}
+
+const char* parameterLabel(int index) {
+    return isProgramParameter(index) ? kParameters[index].label : kParameters[0].label;
 }
 
 float displayedValue(const ReverbEngine& e, int index) {
     switch (index) {
-        case 0: return e.wetGain * 1.58489f;
-        case 1: return e.dryGain;
-        case 2: return 1.0f - e.wallAbsorb;
-        case 3: return 1.0f - e.wallHiCut;
-        case 4: return e.scatter;
-        case 5: return e.height * 0.5f + 2.0f;
-        case 6: return (1.0f - e.airAbsorb) * 100.0f;
-        case 7: return (1.0f - e.airHiCut) * 100.0f;
-        case 8: return e.earsX;
-        case 9: return e.earsY;
-        case 10: return e.source1X;
-        case 11: return e.source1Y;
-        case 12: return e.source2X;
-        case 13: return e.source2Y;
-        case 14: return e.preDelayMs;
-        case 15: return e.scale;
-        case 16: return float(e.headAngleDegrees);
-        case 17: return e.diffusionGain;
-        case 18: return e.diffusionSize;
-        case 19: return e.diffusionMod;
-        case 20: return e.width;
-        case 21: return e.bend;
-        case 22: return e.panX;
-        case 23: return e.panY;
-        case 24: return float(e.stereoSources);
-        case 37: return float(e.reverse);
-        case 45: return float(e.numRays);
+        case kWetGain: return e.wetGain * 1.58489f;
+        case kDryGain: return e.dryGain;
+        case kWallAbsorb: return 1.0f - e.wallAbsorb;
+        case kWallHiCut: return 1.0f - e.wallHiCut;
+        case kWallScatter: return e.scatter;
+        case kWallHeight: return e.height * 0.5f + 2.0f;
+        case kAirAbsorb: return (1.0f - e.airAbsorb) * 100.0f;
+        case kAirHiCut: return (1.0f - e.airHiCut) * 100.0f;
+        case kListenerX: return e.earsX;
+        case kListenerY: return e.earsY;
+        case kSource1X: return e.source1X;
+        case kSource1Y: return e.source1Y;
+        case kSource2X: return e.source2X;
+        case kSource2Y: return e.source2Y;
+        case kPreDelay: return e.preDelayMs;
+        case kScale: return e.scale;
+        case kHeadAngle: return float(e.headAngleDegrees);
+        case kDiffusionGain: return e.diffusionGain;
+        case kDiffusionScale: return e.diffusionSize;
+        case kDiffusionModulation: return e.diffusionMod;
+        case kDiffusionLowPass: return e.width;
+        case kDiffusionBend: return e.bend;
+        case kPanX: return e.panX;
+        case kPanY: return e.panY;
+        case kStereo: return float(e.stereoSources);
+        case kReverse: return float(e.reverse);
+        case kNumRays: return float(e.numRays);
+        case kEq1Freq: case kEq2Freq: case kEq3Freq: case kEq4Freq:
+            return e.eqFreq[(index - kEq1Freq) / 3];
+        case kEq1Gain: case kEq2Gain: case kEq3Gain: case kEq4Gain:
+            return std::pow(10.0f, e.eqGain[(index - kEq1Gain) / 3] / 20.0f);
         default: break;
-    }
-    if (index >= 25 && index <= 36) {
-        const int band = (index - 25) / 3;
-        switch ((index - 25) % 3) {
-            case 0: return e.eqFreq[band];
-            case 1: return std::pow(10.0f, e.eqGain[band] / 20.0f);
-        }
     }
     // Widths, routing and the outputs choice: the stored value itself.
     const int current = e.currentProgram;
-    if (index < 0 || index >= kNumProgramParameters || current < 0 || current >= kNumPrograms) return 0;
+    if (!isProgramParameter(index) || current < 0 || current >= kNumPrograms) return 0;
     return e.programs[current].slot[kParameterSlot[index]];
 }
 
 bool formatParameter(const ReverbEngine& engine, int index, char* text) {
-    if (index < 0 || index >= kNumProgramParameters) return false;
-    kParameterInfo[index].format(displayedValue(engine, index), text);
+    if (!isProgramParameter(index)) return false;
+    kParameters[index].format(displayedValue(engine, index), text);
     return true;
 }
 
@@ -102,8 +103,8 @@ void EffectVST::getParameterName(VstInt32 index, char* text) {
     vst_strncpy(text, parameterName(index), kVstMaxNameLen - 1);
 }
 
-void EffectVST::getParameterLabel(VstInt32, char* label) {
-    vst_strncpy(label, kParameterLabel, kVstMaxParamStrLen - 1);
+void EffectVST::getParameterLabel(VstInt32 index, char* label) {
+    vst_strncpy(label, parameterLabel(index), kVstMaxParamStrLen - 1);
 }
 
 // Hosts show this text beside their own parameter controls.

@@ -21,13 +21,7 @@ void takeLegacy(KelvoranProgram& target, const unsigned char* data) {
 void EffectVST::setProgram(VstInt32 index) {
     if (!engine || index < 0 || index >= kNumPrograms) return;
     curProgram = index;
-    engine->setProgramAndRate(index, sampleRate);
-    engine->loadRoom(index);
-    const bool keepDry = engine->bankHeader.preferenceFlags & prefKeepDry;
-    const KelvoranProgram& p = engine->programs[index];
-    for (int i : kProgramApplyOrder)
-        if (!(keepDry && i == kDryGainParameter)) setParameter(i, p.slot[kParameterSlot[i]]);
-    engine->restart();
+    engine->switchProgram(index, sampleRate, [this](int i, float x) { setParameter(i, x); });
     updateDisplay();
 }
 

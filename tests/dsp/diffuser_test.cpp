@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/random.h"
 #include "dsp/eq_filter.h"
-#include "engine/random.h"
 
 // Allocations made so far by this test program (allocation_counter.cpp).
 long allocationCount();

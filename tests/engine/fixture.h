@@ -10,10 +10,7 @@ namespace kelvoran::test {
 
 // What a program switch does to the engine, without the effect around it.
 inline void switchProgram(ReverbEngine& e, int index, float rate = 44100.0f) {
-    e.setProgramAndRate(index, rate);
-    e.loadRoom(index);
-    for (int i : kProgramApplyOrder) e.applyParameter(i, e.programs[index].slot[kParameterSlot[i]]);
-    e.restart();
+    e.switchProgram(index, rate);
 }
 
 inline std::unique_ptr<ReverbEngine> makeEngine(float rate = 44100.0f) {

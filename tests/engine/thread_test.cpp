@@ -36,7 +36,7 @@ TEST(Threads, RenderingParametersRoomAndIdleTracingTogether) {
     });
     std::thread idle([&] {
         while (!stop) {
-            if (e->tapsLock.tryLock()) {
+            if (e->tapsLock.try_lock()) {
                 e->commitTaps();
                 e->trace(32);
                 e->tapsLock.unlock();

@@ -18,12 +18,8 @@ TEST(FactorySound, EveryProgramRingsOutAndDecays) {
     const int rate = 44100, block = 490, window = rate / 2, maxWindows = 40;
     std::vector<float> in(block), l(block), r(block);
     for (int p = 0; p < kNumPrograms; ++p) {
-        e->setProgramAndRate(p, float(rate));
-        e->loadRoom(p);
-        for (int i : kProgramApplyOrder)
-            if (i != kDryGainParameter) e->applyParameter(i, e->programs[p].slot[kParameterSlot[i]]);
-        e->applyParameter(kDryGainParameter, 0.0f);  // the wet signal alone
-        e->restart();
+        // The wet signal alone.
+        e->switchProgram(p, float(rate), [&](int i, float x) { e->applyParameter(i, i == kDryGain ? 0.0f : x); });
         float peak = 0;
         bool finite = true;
         double loudest = 0, last = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "shell/formatters.h"
+#include "engine/formatters.h"
 
 using namespace kelvoran;
 

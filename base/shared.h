@@ -1,3 +1,7 @@
+// Leaf helpers with no dependency of their own: values that cross threads, the guards of
+// the never-wait protocol, a float-to-int conversion. Both the DSP units and the engine
+// build on them.
+//
 // Values that cross threads. Parameter changes arrive on any thread while the audio
 // thread reads the derived values; each single value is a relaxed atomic so a reader
 // always sees a whole value, and the audio thread never waits.
@@ -5,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 namespace kelvoran {
 
@@ -32,11 +37,29 @@ inline int32_t toInt(float x) {
 }
 
 // A flag taken with try-acquire only on the audio thread; other threads may spin.
+// Lockable, so the standard guards take it:
+//   std::unique_lock<TryLock> taps(flag, std::try_to_lock);  // audio thread
+//   std::lock_guard<TryLock> taps(flag);                     // any other thread
 struct TryLock {
     std::atomic<bool> held{false};
-    bool tryLock() { return !held.exchange(true, std::memory_order_acquire); }
-    void lock();
+    bool try_lock() { return !held.exchange(true, std::memory_order_acquire); }
+    void lock() {
+        while (!try_lock()) std::this_thread::yield();
+    }
     void unlock() { held.store(false, std::memory_order_release); }
+};
+
+// Raises a flag for the lifetime of a scope, and lowers it on every way out: the audio
+// thread's "inside a block" mark, which other threads wait on.
+class FlagScope {
+   public:
+    explicit FlagScope(std::atomic<int32_t>& flag) : flag(flag) { flag.store(1); }
+    ~FlagScope() { flag.store(0); }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+   private:
+    std::atomic<int32_t>& flag;
 };
 
 }  // namespace kelvoran

@@ -1,10 +1,10 @@
-#include "shell/formatters.h"
+#include "engine/formatters.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "engine/shared.h"
+#include "base/shared.h"
 
 namespace kelvoran {
 
