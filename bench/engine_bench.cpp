@@ -88,6 +88,28 @@ void BM_Block512Taps(benchmark::State& state) {
 }
 BENCHMARK(BM_Block512Taps)->ArgNames({"outputs"})->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
+// The 512 steady taps alone, a second's worth of blocks: the plain per-tap loop
+// (renderer 0) beside the grouped renderer the block uses (renderer 1).
+void BM_TapRenderer(benchmark::State& state) {
+    const bool grouped = state.range(0) != 0;
+    const int outputs = int(state.range(1));
+    Setup s(true, outputs);
+    s.steadyTaps(512);
+    ReverbEngine& e = *s.e;
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocksPerSecond; ++b) {
+            if (grouped) {
+                e.renderTaps(s.outs, outputs, kBlock);
+            } else {
+                for (int i = 0; i < e.numTaps; ++i) e.renderTap(e.taps[i], s.outs, outputs, kBlock);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TapRenderer)->ArgNames({"renderer", "outputs"})
+    ->Args({0, 2})->Args({1, 2})->Args({0, 5})->Args({1, 5})->Unit(benchmark::kMillisecond);
+
 // The first block after a program switch: commit, trace 4096 units, commit.
 void BM_RebuildAfterSwitch(benchmark::State& state) {
     auto e = std::make_unique<ReverbEngine>();
