@@ -18,12 +18,6 @@ void drawStrip(CBitmap* bitmap, CDrawContext* context, const CRect& size, const 
 bool ignoresPress(const CView* view, long buttons) {
     return !view->getMouseEnabled() || buttons == 0 || !(buttons & kLButton);
 }
-
-// The listener (modifier click) or Control-click to default took the press.
-bool pressTakenElsewhere(CKnob* knob, CControlListener* listener, long buttons) {
-    if ((buttons & kModifierMask) && listener && listener->controlModifierClicked(knob, buttons)) return true;
-    return knob->checkDefaultValue(buttons);
-}
 } // namespace
 
 // ---- CInstSelect -------------------------------------------------------------
@@ -67,12 +61,9 @@ CJogDial::CJogDial(const CRect& rect, CControlListener* l, long t, CBitmap* back
     : CKnob(rect, l, t, background, handle, off) {}
 
 CMouseEventResult CJogDial::onMouseDown(CPoint& where, const long& buttons) {
-    if (ignoresPress(this, buttons)) return kMouseEventNotHandled;
-    if (pressTakenElsewhere(this, listener, buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    startValue = value;
-    firstPoint = where;
-    lastButtons = buttons;
-    setLinearRange(kJogRange, buttons);
+    const CMouseEventResult press = checkPress(buttons);
+    if (press != kMouseEventHandled) return press;
+    beginLinearDrag(where, buttons, kJogRange);
     dragging = true;
     beginEdit();
     return kMouseEventHandled;
@@ -80,15 +71,8 @@ CMouseEventResult CJogDial::onMouseDown(CPoint& where, const long& buttons) {
 
 CMouseEventResult CJogDial::onMouseMoved(CPoint& where, const long& buttons) {
     if (!dragging || !(buttons & kLButton)) return kMouseEventNotHandled;
-    const long delta = (where.h - firstPoint.h) + (firstPoint.v - where.v);
-    if ((buttons & kModifierMask) != (lastButtons & kModifierMask)) {
-        const float oldPerPixel = perPixel;
-        setLinearRange(kJogRange, buttons);
-        startValue += (oldPerPixel - perPixel) * delta;
-        lastButtons = buttons;
-    }
     const float before = value;
-    value = startValue + delta * perPixel;
+    value = linearDragValue(where, buttons, kJogRange);
     bounceValue();
     if (value != before) notify();
     return kMouseEventHandled;
@@ -133,15 +117,12 @@ float CRotary::wrapToSteps(float raw) {
 }
 
 CMouseEventResult CRotary::onMouseDown(CPoint& where, const long& buttons) {
-    if (ignoresPress(this, buttons)) return kMouseEventNotHandled;
-    if (pressTakenElsewhere(this, listener, buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    const CMouseEventResult press = checkPress(buttons);
+    if (press != kMouseEventHandled) return press;
     const long mode = pParentFrame ? pParentFrame->getKnobMode() : (long)kLinearMode;
     const bool alt = (buttons & kAlt) != 0;
     circular = (mode == kLinearMode) ? alt : !alt;
-    startValue = value;
-    firstPoint = where;
-    lastButtons = buttons;
-    setLinearRange(kRotaryRange, buttons);
+    beginLinearDrag(where, buttons, kRotaryRange);
     turning = true;
     beginEdit();
     return kMouseEventHandled;
@@ -157,14 +138,7 @@ CMouseEventResult CRotary::onMouseMoved(CPoint& where, const long& buttons) {
         // Bottom 0, left 0.25, top 0.5, right 0.75.
         value = wrapToSteps((kTwoPi - angle) / kTwoPi - 0.25f);
     } else {
-        const long delta = (where.h - firstPoint.h) + (firstPoint.v - where.v);
-        if ((buttons & kModifierMask) != (lastButtons & kModifierMask)) {
-            const float oldPerPixel = perPixel;
-            setLinearRange(kRotaryRange, buttons);
-            startValue += (oldPerPixel - perPixel) * delta;
-            lastButtons = buttons;
-        }
-        value = wrapToSteps(startValue + delta * perPixel);
+        value = wrapToSteps(linearDragValue(where, buttons, kRotaryRange));
         bounceValue();
     }
     if (value != before) notify();

@@ -90,19 +90,40 @@ void CKnob::setLinearRange(float pixels, long buttons) {
     perPixel = (vmax - vmin) / range;
 }
 
-CMouseEventResult CKnob::onMouseDown(CPoint& where, const long& buttons) {
+CMouseEventResult CKnob::checkPress(long buttons) {
     if (!mouseEnabled || !(buttons & kLButton)) return kMouseEventNotHandled;
     if ((buttons & kModifierMask) && listener && listener->controlModifierClicked(this, buttons))
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (checkDefaultValue(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    return kMouseEventHandled;
+}
+
+void CKnob::beginLinearDrag(const CPoint& where, long buttons, float pixels) {
+    firstPoint = lastPoint = where;
+    startValue = value;
+    lastButtons = buttons;
+    setLinearRange(pixels, buttons);
+}
+
+float CKnob::linearDragValue(const CPoint& where, long buttons, float pixels) {
+    const long delta = (where.h - firstPoint.h) + (firstPoint.v - where.v);
+    if ((buttons & kModifierMask) != (lastButtons & kModifierMask)) {
+        const float oldPerPixel = perPixel;
+        setLinearRange(pixels, buttons);
+        startValue += (oldPerPixel - perPixel) * delta;
+        lastButtons = buttons;
+    }
+    return startValue + delta * perPixel;
+}
+
+CMouseEventResult CKnob::onMouseDown(CPoint& where, const long& buttons) {
+    const CMouseEventResult press = checkPress(buttons);
+    if (press != kMouseEventHandled) return press;
 
     const long mode = pParentFrame ? pParentFrame->getKnobMode() : (long)kLinearMode;
     const bool linear = (mode == kLinearMode) != ((buttons & kAlt) != 0);
     gesture = linear ? kLinear : (mode == kCircularMode ? kCircular : kRelativeCircular);
-    firstPoint = lastPoint = where;
-    startValue = value;
-    lastButtons = buttons;
-    setLinearRange(kLinearRange, buttons);
+    beginLinearDrag(where, buttons, kLinearRange);
     beginEdit();
     if (gesture == kCircular) {
         const float before = value;
@@ -116,15 +137,7 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const long& buttons) {
     if (gesture == kNone || !(buttons & kLButton)) return kMouseEventNotHandled;
     const float before = value;
     if (gesture == kLinear) {
-        const long delta = (where.h - firstPoint.h) + (firstPoint.v - where.v);
-        if ((buttons & kModifierMask) != (lastButtons & kModifierMask)) {
-            // Re-base so that a change of Shift does not make the value jump.
-            const float oldPerPixel = perPixel;
-            setLinearRange(kLinearRange, buttons);
-            startValue += (oldPerPixel - perPixel) * delta;
-            lastButtons = buttons;
-        }
-        value = startValue + delta * perPixel;
+        value = linearDragValue(where, buttons, kLinearRange);
     } else if (gesture == kCircular) {
         value = valueFromPoint(CPoint(where.h - size.left, where.v - size.top));
     } else {

@@ -35,6 +35,16 @@ public:
     float valueFromPoint(const CPoint& point) const;
 
 protected:
+    // The press checks every knob shares. kMouseEventHandled: a gesture may start; any
+    // other answer is the one to give (not ours, or taken by the listener's modifier
+    // click or by Control-click to the default value).
+    CMouseEventResult checkPress(long buttons);
+    // The linear drag every knob shares: `pixels` of pointer travel (right or up) for the
+    // whole range, zoomFactor times more with Shift.
+    void beginLinearDrag(const CPoint& where, long buttons, float pixels);
+    // The value for the pointer at `where`; a change of modifiers re-bases the drag, so
+    // pressing or releasing Shift does not make the value jump.
+    float linearDragValue(const CPoint& where, long buttons, float pixels);
     // Linear range in pixels for the full value range, and the value per pixel.
     void setLinearRange(float pixels, long buttons);
     float angleOf(const CPoint& relative) const;
