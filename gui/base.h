@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "gui/palette.h"
+
 struct CPoint {
     long h = 0;
     long v = 0;
@@ -61,10 +63,12 @@ inline CColor MakeCColor(unsigned char r, unsigned char g, unsigned char b, unsi
     return c;
 }
 
+inline CColor MakeCColor(PaletteColour c) { return MakeCColor(c.r, c.g, c.b); }
+
 // Colours the toolkit's own pop-ups (menus, file dialog) share with the panel artwork.
-const CColor kDisplayColor = MakeCColor(88, 105, 125);
-const CColor kPopupBorderColor = MakeCColor(112, 128, 148);
-const CColor kPopupTextColor = MakeCColor(222, 226, 232);
+const CColor kDisplayColor = MakeCColor(palette::kDisplay);
+const CColor kPopupBorderColor = MakeCColor(palette::kPopupBorder);
+const CColor kPopupTextColor = MakeCColor(palette::kPopupText);
 
 extern const CColor kBlackCColor;
 extern const CColor kWhiteCColor;

@@ -12,15 +12,15 @@ namespace fs = std::filesystem;
 namespace {
 constexpr long kRowHeight = 16;
 constexpr long kVisibleRows = 12;
-const CColor kPanel = MakeCColor(38, 44, 53);
-const CColor kTitleBar = MakeCColor(58, 68, 82);
+const CColor kPanel = MakeCColor(palette::kDialogBack);
+const CColor kTitleBar = MakeCColor(palette::kDialogTitleBar);
 const CColor kBorder = kPopupBorderColor;
 const CColor kField = kDisplayColor;
-const CColor kListBack = MakeCColor(24, 28, 34);
+const CColor kListBack = MakeCColor(palette::kListBack);
 const CColor kText = kPopupTextColor;
-const CColor kDimText = MakeCColor(150, 160, 172);
-const CColor kFolderText = MakeCColor(240, 214, 140);
-const CColor kSelected = MakeCColor(70, 110, 160);
+const CColor kDimText = MakeCColor(palette::kDimText);
+const CColor kFolderText = MakeCColor(palette::kFolderText);
+const CColor kSelected = MakeCColor(palette::kSelected);
 
 std::string lower(std::string s) {
     for (char& c : s) c = (char)std::tolower((unsigned char)c);
@@ -39,7 +39,7 @@ std::string startFolder(const std::string& initial) {
 }
 
 void button(CDrawContext* c, const CRect& r, const char* label, bool strong) {
-    c->setFillColor(strong ? MakeCColor(78, 98, 122) : MakeCColor(58, 66, 78));
+    c->setFillColor(strong ? MakeCColor(palette::kButtonStrong) : MakeCColor(palette::kButton));
     c->drawRect(r, kDrawFilled);
     c->setFrameColor(kBorder);
     c->setLineWidth(1);
@@ -192,7 +192,7 @@ void CFileDialogView::draw(CDrawContext* c) {
     c->resetClipRect();
     CRect shadow = panel;
     shadow.offset(4, 4);
-    c->setFillColor(MakeCColor(12, 14, 17));
+    c->setFillColor(MakeCColor(palette::kDialogShade));
     c->drawRect(shadow, kDrawFilled);
     c->setFillColor(kPanel);
     c->drawRect(panel, kDrawFilled);

@@ -10,12 +10,12 @@ constexpr long kItemHeight = 16;
 constexpr long kSeparatorHeight = 7;
 constexpr long kCheckColumn = 16;
 constexpr long kArrowColumn = 16;
-const CColor kMenuBack = MakeCColor(34, 40, 48);
+const CColor kMenuBack = MakeCColor(palette::kMenuBack);
 const CColor kMenuBorder = kPopupBorderColor;
 const CColor kMenuText = kPopupTextColor;
-const CColor kMenuDisabledText = MakeCColor(110, 116, 124);
+const CColor kMenuDisabledText = MakeCColor(palette::kMenuDisabledText);
 const CColor kMenuHighlight = kDisplayColor;
-const CColor kMenuSeparator = MakeCColor(70, 80, 94);
+const CColor kMenuSeparator = MakeCColor(palette::kMenuSeparator);
 } // namespace
 
 // The open menu and its open sub-menus, one panel per level.
@@ -141,7 +141,7 @@ public:
         c->resetClipRect();
         CRect shadow = level.panel;
         shadow.offset(3, 3);
-        c->setFillColor(MakeCColor(14, 16, 19)); // opaque: the pop-up is drawn again over itself
+        c->setFillColor(MakeCColor(palette::kPopupShadow)); // opaque: the pop-up is drawn again over itself
         c->drawRect(shadow, kDrawFilled);
         c->setFillColor(kMenuBack);
         c->drawRect(level.panel, kDrawFilled);

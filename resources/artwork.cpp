@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/palette.h"
 #include "resources/bitmaps.h"
 
 namespace {
@@ -20,21 +21,22 @@ struct Rgb {
     double r, g, b;
 };
 constexpr Rgb rgb(int r, int g, int b) { return Rgb{r / 255.0, g / 255.0, b / 255.0}; }
+constexpr Rgb rgb(PaletteColour c) { return rgb(c.r, c.g, c.b); }
 
 // One palette for every image.
-const Rgb kPanelTop = rgb(54, 61, 70);
-const Rgb kPanelBottom = rgb(36, 41, 48);
-const Rgb kSectionFill = rgb(44, 50, 58);
-const Rgb kSectionEdge = rgb(74, 84, 97);
-const Rgb kDisplay = rgb(88, 105, 125);
-const Rgb kLabel = rgb(196, 203, 212);
-const Rgb kTitle = rgb(132, 186, 232);
-const Rgb kAccent = rgb(96, 176, 240);
-const Rgb kAmber = rgb(255, 184, 72);
-const Rgb kScreen = rgb(20, 25, 32);
-const Rgb kGridMinor = rgb(38, 47, 58);
-const Rgb kGridMajor = rgb(58, 72, 88);
-const Rgb kGridTen = rgb(78, 96, 116);
+const Rgb kPanelTop = rgb(palette::kPanelTop);
+const Rgb kPanelBottom = rgb(palette::kPanelBottom);
+const Rgb kSectionFill = rgb(palette::kSectionFill);
+const Rgb kSectionEdge = rgb(palette::kSectionEdge);
+const Rgb kDisplay = rgb(palette::kDisplay);
+const Rgb kLabel = rgb(palette::kLabel);
+const Rgb kTitle = rgb(palette::kTitle);
+const Rgb kAccent = rgb(palette::kAccent);
+const Rgb kAmber = rgb(palette::kAmber);
+const Rgb kScreen = rgb(palette::kScreen);
+const Rgb kGridMinor = rgb(palette::kGridMinor);
+const Rgb kGridMajor = rgb(palette::kGridMajor);
+const Rgb kGridTen = rgb(palette::kGridTen);
 
 void source(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
