@@ -24,7 +24,7 @@ struct ExportFile {
 
 namespace {
 
-constexpr int kBandFrequencyParameters[4] = {25, 28, 31, 34};
+constexpr int kBandFrequencyParameters[4] = {kEq1Freq, kEq2Freq, kEq3Freq, kEq4Freq};
 constexpr int kTraceRounds = 32;  // of 4096 units each, while rays are still in flight
 
 int channelCount(int numOutputs) { return numOutputs >= 5 ? 5 : numOutputs == 4 ? 4 : 2; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tags.h"
 #include "presets/factory.h"
 #include "tools/kelvoran/export_ir.h"
 #include "tools/kelvoran/host.h"
@@ -128,7 +129,7 @@ std::string applyChoices(PluginHost& host, const Options& o) {
         host.setParameter(index, float(value));
     }
     // The outputs choice follows the output count asked for.
-    host.setParameter(46, o.outputs == 2 ? 0.0f : o.outputs == 4 ? 1.0f : 2.0f);
+    host.setParameter(kSurround, o.outputs == 2 ? 0.0f : o.outputs == 4 ? 1.0f : 2.0f);
     return "";
 }
 
