@@ -9,8 +9,9 @@
 
 namespace kelvoran {
 
-constexpr int kNumParameters = 48;  // what the host sees
-constexpr int kNumProgramParameters = 47;
+constexpr int kNumParameters = kReloadProgram + 1;  // what the host sees
+constexpr int kNumProgramParameters = kReloadProgram;  // those that drive a program slot
+static_assert(kNumParameters == 48 && kNumProgramParameters == kNumSlots);
 
 // Whether a change makes the tracer start the room over.
 enum Retrace : bool { keepsRoom = false, retraces = true };

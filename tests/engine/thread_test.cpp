@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/engine/fixture.h"
 
@@ -66,4 +68,31 @@ TEST(Threads, RenderingParametersRoomAndIdleTracingTogether) {
     EXPECT_TRUE(finite);
     EXPECT_GT(blocks, 10);
     EXPECT_GT(idleTraces, 0);
+}
+
+// The protocol's guards: a pause puts `ready` back as it found it, a block that returns
+// early still lowers its flag (or the next pause would wait for ever), and a block finds
+// the taps lock busy while another thread holds it.
+TEST(Threads, GuardsPairEveryStepOnEveryWayOut) {
+    auto e = makeEngine();
+    std::vector<float> in(64), out(64);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[6] = {out.data(), out.data(), out.data(), out.data(), out.data(), out.data()};
+    for (int before : {0, 1}) {
+        e->ready = before;
+        {
+            AudioPause pause(*e);
+            EXPECT_EQ(e->ready, 0);
+            e->processBlock(ins, outs, 64);  // returns at once: not ready
+            EXPECT_EQ(e->inBlock, 0);
+        }
+        EXPECT_EQ(e->ready, before);
+    }
+    {
+        std::lock_guard<TryLock> other(e->tapsLock);
+        std::unique_lock<TryLock> audio(e->tapsLock, std::try_to_lock);
+        EXPECT_FALSE(audio.owns_lock());
+    }
+    std::unique_lock<TryLock> audio(e->tapsLock, std::try_to_lock);
+    EXPECT_TRUE(audio.owns_lock());
 }
