@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/effect_vst.h"
+
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 
 namespace kelvoran::tools {
@@ -52,23 +54,13 @@ VstIntPtr PluginHost::dispatch(VstInt32 op, VstInt32 index, VstIntPtr value, voi
     return effect->dispatcher(effect, op, index, value, ptr, opt);
 }
 
-std::vector<std::string> PluginHost::programNames() {
-    std::vector<std::string> names;
-    for (int i = 0; i < effect->numPrograms; ++i) {
-        char text[256] = {};
-        dispatch(effGetProgramNameIndexed, i, -1, text);
-        names.emplace_back(text);
-    }
-    return names;
-}
+EffectVST& PluginHost::plugin() { return *static_cast<EffectVST*>(static_cast<AudioEffect*>(effect->object)); }
 
-std::vector<std::string> PluginHost::parameterNames() {
+std::vector<std::string> PluginHost::programNames() {
+    // The host interface hands out at most 23 characters; the bank keeps up to 27.
+    const ReverbEngine& engine = *plugin().engine;
     std::vector<std::string> names;
-    for (int i = 0; i < effect->numParams; ++i) {
-        char text[256] = {};
-        dispatch(effGetParamName, i, 0, text);
-        names.emplace_back(text);
-    }
+    for (const KelvoranProgram& p : engine.programs) names.emplace_back(p.name, strnlen(p.name, kNameSize));
     return names;
 }
 

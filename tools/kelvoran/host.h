@@ -6,6 +6,10 @@
 
 #include "vst/aeffect.h"
 
+namespace kelvoran {
+class EffectVST;
+}
+
 namespace kelvoran::tools {
 
 class PluginHost {
@@ -18,8 +22,11 @@ class PluginHost {
     bool ok() const { return effect != nullptr; }
     AEffect* effect = nullptr;
 
+    // The plug-in's own object behind the entry point, for what the host interface cuts
+    // short (program names beyond 23 characters) or does not carry (the value texts).
+    EffectVST& plugin();
+    // The whole names of the 90 programs, as the bank holds them.
     std::vector<std::string> programNames();
-    std::vector<std::string> parameterNames();
     void setProgram(int index);
     void setParameter(int index, float value);
     float getParameter(int index);

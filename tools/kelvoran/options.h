@@ -1,0 +1,36 @@
+// The command line every command shares: positional arguments and the options a command
+// takes, parsed once with a message for anything it does not take.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/kelvoran/export_ir.h"
+
+namespace kelvoran::tools {
+
+// The shared options a command takes.
+enum OptionSet : unsigned {
+    takesProgram = 1,  // --program N|NAME
+    takesSet = 2,      // --set NAME=VALUE (repeatable)
+    takesOutputs = 4,  // --outputs 2|4|5
+    takesQuiet = 8,    // --quiet
+    takesExport = 16,  // --format, --rate, --mono-files, --no-normalise
+};
+
+struct Options {
+    std::vector<std::string> positional;
+    std::string program = "0";
+    std::vector<std::string> sets;
+    int outputs = 0;  // 0: not given
+    bool quiet = false;
+    bool help = false;
+    bool formatGiven = false;
+    ExportSettings exportSettings;
+};
+
+// Parses args (the words after the command's name); an error text or "". --help or -h
+// anywhere sets help and ends parsing.
+std::string parseOptions(const std::vector<std::string>& args, unsigned takes, const std::string& command,
+                         Options& o);
+
+}  // namespace kelvoran::tools
