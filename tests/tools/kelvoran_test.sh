@@ -159,13 +159,21 @@ check "--quiet on a terminal" test ! -s tty.txt
 
 # Interrupted: no output and no temporary file.
 make_wav long.wav 44100 2 $((44100 * 120))
-set -m
-"$K" render long.wav long-out.wav --quiet & pid=$!
-for ((i = 0; i < 500; i++)); do [ -n "$(find . -maxdepth 1 -name '.long-out.wav.kelvoran-*' -print -quit)" ] && break; sleep 0.02; done
-kill -INT "$pid"; { wait "$pid"; } 2> /dev/null; code=$?
-set +m
-check "Ctrl-C ends the render as interrupted" test "$code" = 130
+interrupt_when_started() {  # temporary name to wait for, command...: its exit status after Ctrl-C
+    local temp="$1"; shift
+    set -m  # a job of its own, with Ctrl-C not ignored
+    "$@" & local pid=$!
+    for ((i = 0; i < 500; i++)); do [ -n "$(find . -maxdepth 1 -name "$temp" -print -quit)" ] && break; sleep 0.02; done
+    kill -INT "$pid"; { wait "$pid"; } 2> /dev/null; local code=$?
+    set +m
+    return "$code"
+}
+interrupt_when_started '.long-out.wav.kelvoran-*' "$K" render long.wav long-out.wav --quiet
+check "Ctrl-C ends the render as interrupted" test "$?" = 130
 check "Ctrl-C leaves no output" test ! -e long-out.wav
+interrupt_when_started '.cut.wav.kelvoran-*' "$K" export-ir cut.wav --rate 96000 --outputs 5 --mono-files
+check "Ctrl-C ends the export as interrupted" test "$?" = 130
+check "Ctrl-C leaves no exported file" test -z "$(ls cut*.wav 2> /dev/null)"
 no_leftovers "Ctrl-C" .
 
 # The impulse-response export and its file names.
