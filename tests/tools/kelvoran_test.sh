@@ -70,9 +70,12 @@ check "dB value shown" grep -qE '^ +0  Wet gain +0\.5623 +-6\.0db ' stdout.log
 check "ms value shown" grep -qE '^ +14  DBT Pre-delay +0\.52 +20ms ' stdout.log
 check "% value shown" grep -qE '^ +2  Wall absorb +[0-9.]+ +35\.00% ' stdout.log
 check "a name with spaces around =" grep -qE '^ +29  EQ 2 Gain +[0-9.]+ +6\.0db ' stdout.log
-answers 0 "the top of the dB range" "$K" params --set "Wet gain=4dB" --set "Dry gain=-inf dB"
+answers 0 "the ends of the ranges" "$K" params --set "Wet gain=4dB" --set "Dry gain=-inf dB" \
+    --set "DBT Pre-delay=-500ms" --set "DBT Scale=10%"
 check "4 dB is the top" grep -qE '^ +0  Wet gain +1 ' stdout.log
 check "-inf dB is 0" grep -qE '^ +1  Dry gain +0 ' stdout.log
+check "-500 ms is 0" grep -qE '^ +14  DBT Pre-delay +0 ' stdout.log
+check "the lowest scale is 0" grep -qE '^ +15  DBT Scale +0 ' stdout.log
 while IFS='|' read -r setting pattern; do
     answers 2 "--set \"$setting\" refused" "$K" render in.wav refused.wav --set "$setting"
     says "--set \"$setting\" says what it takes" "$pattern"

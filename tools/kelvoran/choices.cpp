@@ -142,7 +142,12 @@ std::string valueForDisplay(PluginHost& host, int index, const TypedValue& typed
         const float mid = 0.5f * (a + b);
         (displayedAt(host, index, mid) < target ? a : b) = mid;
     }
-    x = std::fabs(displayedAt(host, index, a) - target) < std::fabs(displayedAt(host, index, b) - target) ? a : b;
+    x = std::fabs(displayedAt(host, index, a) - target) <= std::fabs(displayedAt(host, index, b) - target) ? a : b;
+    // A display that stopped rising with its value would leave the halving off target.
+    if (std::fabs(displayedAt(host, index, x) - target) > slack) {
+        host.setParameter(index, saved);
+        return described(index) + " cannot be set to " + text + "; give a value 0..1";
+    }
     return "";
 }
 
