@@ -19,13 +19,21 @@ namespace kelvoran::tools {
 Progress::Progress(bool wanted) : on(wanted && isatty(STDERR_FILENO)) {}
 
 void Progress::show(sf_count_t done, sf_count_t total, int rate) {
-    if (!on || total <= 0) return;
-    const int percent = int(100 * std::min(done, total) / total);
-    if (percent == shown) return;
-    shown = percent;
-    const long seconds = long(done / rate), all = long(total / rate);
-    std::fprintf(stderr, "\rrendering %3d%%  %ld:%02ld of %ld:%02ld", percent, seconds / 60, seconds % 60, all / 60,
-                 all % 60);
+    if (!on) return;
+    const long seconds = long(done / rate);
+    // A stream that does not say its length (a pipe) shows the time rendered.
+    if (total <= 0 || total == SF_COUNT_MAX) {
+        if (seconds == shown) return;
+        shown = int(seconds);
+        std::fprintf(stderr, "\rrendering  %ld:%02ld", seconds / 60, seconds % 60);
+    } else {
+        const int percent = int(100 * std::min(done, total) / total);
+        if (percent == shown) return;
+        shown = percent;
+        const long all = long(total / rate);
+        std::fprintf(stderr, "\rrendering %3d%%  %ld:%02ld of %ld:%02ld", percent, seconds / 60, seconds % 60,
+                     all / 60, all % 60);
+    }
     std::fflush(stderr);
 }
 

@@ -20,7 +20,7 @@ class Progress {
 
    private:
     bool on;
-    int shown = -1;  // the percentage on the line
+    int shown = -1;  // the percentage (or seconds) on the line
     bool tailShown = false;
 };
 
