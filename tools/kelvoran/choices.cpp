@@ -43,7 +43,7 @@ bool parseWholeNumber(const std::string& s, int& value) {
 enum class Unit { none, decibels, milliseconds, percent, unknown };
 
 Unit displayUnit(int index) {
-    Formatter f = kParameterInfo[index].format;
+    Formatter f = kParameters[index].format;
     if (f == formatDecibels) return Unit::decibels;
     if (f == formatMilliseconds) return Unit::milliseconds;
     if (f == formatPercentRounded || f == formatPercentTruncated || f == formatPercentHundredths) return Unit::percent;
