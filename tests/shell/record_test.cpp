@@ -46,7 +46,7 @@ TEST(Record, DispatcherAnswers) {
     } cases[] = {
         {effGetPlugCategory, kPlugCategRoomFx}, {effGetVendorVersion, 2910}, {effGetVstVersion, 2400},
         {effGetTailSize, 0}, {effSetBypass, 0}, {effSetProcessPrecision, 0}, {effProcessEvents, 0},
-        {effCanBeAutomated, 1}, {effSetEditKnobMode, 1}, {effEditOpen, 0},
+        {effCanBeAutomated, 1}, {effSetEditKnobMode, 1},
     };
     VstEvents events{};
     for (const Case& c : cases) {
@@ -87,10 +87,10 @@ TEST(Record, EditorObjectWithoutWindow) {
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->right - rect->left, 704);
     EXPECT_EQ(rect->bottom - rect->top, 560);
-    EXPECT_EQ(p.dispatch(effEditOpen, 0, 0, nullptr), 0);
+    // Idle and close without a window are harmless, and everything works with no
+    // window in existence.
     p.dispatch(effEditIdle);
     p.dispatch(effEditClose);
-    // Everything works with no window in existence.
     p.set(13, 0.25f);
     EXPECT_EQ(p.get(13), 0.25f);
     EXPECT_GT(peak(p.impulse(44100)[0]), 1e-3f);

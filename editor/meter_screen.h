@@ -1,0 +1,33 @@
+// KLMeterScreen: the 100 x 100 surround field: output levels, the panner's spread of
+// the wet signal over the outputs, and the panner position the user drags.
+#pragma once
+#include <cstdint>
+
+#include "gui/vstgui.h"
+
+namespace kelvoran {
+
+class KelvoranEditor;
+struct ReverbEngine;
+
+class KLMeterScreen : public CControl {
+public:
+    // Takes over the 100 x 100 offscreen context (one reference).
+    KLMeterScreen(const CRect& size, KelvoranEditor* editor, COffscreenContext* image);
+    ~KLMeterScreen() override;
+
+    void draw(CDrawContext* context) override;
+    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
+
+    float level[5] = {1.f, 1.f, 1.f, 1.f, 1.f};
+    uint32_t lastDrawTime = 0;
+
+private:
+    KelvoranEditor* editor;
+    ReverbEngine* engine;
+    COffscreenContext* image;
+};
+
+}  // namespace kelvoran
