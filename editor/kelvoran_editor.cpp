@@ -1,12 +1,16 @@
 #include "editor/kelvoran_editor.h"
 
+#include <dlfcn.h>
+
 #include <new>
 
 #include "editor/anim_screen.h"
+#include "editor/custom_controls.h"
 #include "editor/impulse_screen.h"
 #include "editor/meter_screen.h"
 #include "engine/display_copy.h"
 #include "engine/engine.h"
+#include "engine/tags.h"
 #include "presets/exporter.h"
 #include "presets/factory.h"
 #include "resources/bitmaps.h"
@@ -58,6 +62,7 @@ KelvoranEditor::~KelvoranEditor() {
     if (frame) close();
     for (CBitmap*& b : bitmaps)
         if (b) b->forget(), b = nullptr;
+    delete fileSelector;
     delete exporter;
     delete emptyDisplay;
 }
@@ -68,32 +73,58 @@ CBitmap* KelvoranEditor::bitmap(int id) const {
     return nullptr;
 }
 
-const DisplayCopy& KelvoranEditor::display() const { return *emptyDisplay; }
+std::string KelvoranEditor::libraryFolder() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&KelvoranEditor::libraryFolder), &info) || !info.dli_fname) return "";
+    std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// ---- open and close ---------------------------------------------------------------
 
 bool KelvoranEditor::open(void* parent) {
     if (!engine) return false;
+    if (frame) close();  // a host that opens twice gets one window
     AEffGUIEditor::open(parent);
-    const CRect size(rect.left, rect.top, rect.right, rect.bottom);
-    frame = new CFrame(size, parent, this);
+    knobMode = kLinearMode;
+    frame = new (std::nothrow) CFrame(CRect(rect.left, rect.top, rect.right, rect.bottom), parent, this);
+    if (!frame) return false;
+    if (parent && !frame->hasWindow()) {  // no X display to show it on
+        frame->forget();
+        frame = nullptr;
+        AEffGUIEditor::close();
+        return false;
+    }
     frame->setBackground(bitmap(kBmpPanel));
+    if (!engine->displayMailbox.load()) engine->displayMailbox.store(new (std::nothrow) DisplayMailbox());
+    currentDisplay = nullptr;
 
-    auto* volume = new COffscreenContext(frame, 200, 80, kBlackCColor);
-    auto* filter = new COffscreenContext(frame, 200, 80, kBlackCColor);
-    impulseScreen = new KLImpulseScreen(CRect(8, 424, 416, 504), this, volume, filter);
-    frame->addView(impulseScreen);
-
-    auto* mainImage = new COffscreenContext(frame, 408, 408, kBlackCColor);
-    mainScreen = new KLAnimScreen(CRect(8, 8, 416, 416), this, mainImage, engine->displayMode);
-    frame->addView(mainScreen);
-
-    auto* meterImage = new COffscreenContext(frame, 100, 100, kBlackCColor);
-    meterScreen = new KLMeterScreen(CRect(592, 388, 692, 488), this, meterImage);
-    frame->addView(meterScreen);
+    for (CControl*& c : controls) c = nullptr;
+    for (CParamDisplay*& d : displays) d = nullptr;
+    createParameterControls();
+    createDisplays();
+    createPinMenus();
+    createScreens();
+    createPresetMenus();
+    if (!fileSelector) fileSelector = new (std::nothrow) CFileSelector(fx);
 
     lastIdleTime = getTicks();
-    engine->viewDirty = 1;
+    engine->refreshControls = 1;
+    shownProgram = engine->currentProgram;
     isOpenFlag = true;
+    refreshPins();
+    restoreDisplayMode();
     return true;
+}
+
+void KelvoranEditor::restoreDisplayMode() {
+    switch (engine->displayMode) {
+        case modeRoom: setParameter(tagEqView, 0), setParameter(tagViewToggle, 0); break;
+        case mode3D: setParameter(tagEqView, 0), setParameter(tagViewToggle, 1); break;
+        case modeEq: setParameter(tagViewToggle, 0), setParameter(tagEqView, 1); break;
+        default: break;
+    }
 }
 
 void KelvoranEditor::close() {
@@ -103,21 +134,75 @@ void KelvoranEditor::close() {
     mainScreen = nullptr;
     impulseScreen = nullptr;
     meterScreen = nullptr;
+    nameField = nullptr;
+    for (CControl*& c : controls) c = nullptr;
+    for (CParamDisplay*& d : displays) d = nullptr;
+    for (CMenuButton*& m : presetMenus) m = nullptr;
     AEffGUIEditor::close();
 }
 
+// ---- idle -------------------------------------------------------------------------
+
 void KelvoranEditor::idle() {
-    if (!isOpenFlag) return;
-    if (mainScreen && page == pageNormal) mainScreen->setDirty();
+    if (!isOpenFlag || !frame) return;
+    knobMode = (engine->bankHeader.preferenceFlags & 1) ? kRelativCircularMode : kLinearMode;
+    refreshPins();
     if (meterScreen) meterScreen->setDirty();
-    if (impulseScreen) impulseScreen->setDirty();
+    const uint32_t now = getTicks();
+    const int32_t elapsed = int32_t(now - lastIdleTime);
+    if (elapsed < 0 || elapsed >= int32_t(kIdlePeriodMs)) pacedStep();
     AEffGUIEditor::idle();
+    if (isOpenFlag) runExportCountdown();
 }
 
-void KelvoranEditor::setParameter(VstInt32, float) {
-    if (!isOpenFlag) return;
+void KelvoranEditor::pacedStep() {
+    lastIdleTime = getTicks();
+    if (DisplayMailbox* m = engine->displayMailbox.load()) m->wanted.store(1, std::memory_order_release);
+    // No audio since the last step: trace here, as the block entry would.
+    engine->idleTrace();
+    takeDisplayCopy();
+    if (engine->currentProgram != shownProgram) showProgramName();
+    if (page == pageNormal && mainScreen) mainScreen->setDirty();
+    if (auto* jog = static_cast<CAnimJog*>(controls[tagJog])) {
+        jog->springBack();
+        setParameter(tagJog, jog->getValue());
+    }
+    if (impulseScreen) impulseScreen->setDirty();
 }
 
-void KelvoranEditor::valueChanged(CControl*) {}
+void KelvoranEditor::takeDisplayCopy() {
+    DisplayMailbox* m = engine->displayMailbox.load();
+    if (!m) return;
+    const DisplayCopy& copy = m->take();
+    if (copy.serial == 0) return;  // nothing published yet
+    if (copy.serial != displaySerial && copy.fresh) freshTaps = true;
+    displaySerial = copy.serial;
+    currentDisplay = &copy;
+}
+
+const DisplayCopy& KelvoranEditor::display() const { return currentDisplay ? *currentDisplay : *emptyDisplay; }
+
+bool KelvoranEditor::takeFreshTaps() {
+    const bool fresh = freshTaps;
+    freshTaps = false;
+    return fresh;
+}
+
+const Room& KelvoranEditor::workingRoom() { return engine->viewRoomMailbox.take(); }
+
+// The countdown gives the export page three idle calls to show its waiting box before
+// the export holds the window.
+void KelvoranEditor::runExportCountdown() {
+    if (engine->exportCountdown == 0) return;
+    engine->exportCountdown = engine->exportCountdown + 1;
+    if (engine->exportCountdown < 4) return;
+    engine->exportCountdown = 0;
+    if (exporter && mainScreen) {
+        const ExportPage& p = mainScreen->exportPage;
+        exporter->exportImpulse(p.formatChoice(), p.exportRate, p.filesChoice(), p.normaliseChoice(),
+                                exportRequest.returnPath);
+    }
+    setParameter(tagExport, 0);
+}
 
 }  // namespace kelvoran

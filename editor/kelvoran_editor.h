@@ -7,23 +7,17 @@
 #include "gui/aeffguieditor.h"
 #include "gui/fileselector.h"
 
-class CAnimKnob;
 class CParamDisplay;
-class COnOffButton;
-class CKickButton;
-class CHorizontalSlider;
 class CTextEdit;
 class COptionMenu;
-class CInstSelect;
 class CAnimJog;
-class CAnimRotary;
 class CMenuButton;
-class KLFakeControl;
 
 namespace kelvoran {
 
 struct ReverbEngine;
 struct DisplayCopy;
+struct Room;
 class Exporter;
 class KLAnimScreen;
 class KLImpulseScreen;
@@ -34,6 +28,12 @@ enum EditorPage : int32_t { pageNormal, pageHelp, pageOptions };
 // Display modes of the main display; the engine keeps the number.
 enum DisplayMode : int32_t { modeRoom = 0, mode3D = 1, modeEq = 2, modeExport = 3 };
 
+// Tags run from 0 (the first parameter) to 81 (the jog dial).
+constexpr int kNumTags = 82;
+constexpr int kNumPresetMenus = 9;
+// The idle's paced step: redraws, tracing without audio, jog spring-back.
+constexpr uint32_t kIdlePeriodMs = 40;
+
 class KelvoranEditor : public AEffGUIEditor, public CControlListener {
 public:
     // Registers itself as the effect's editor and builds the engine (left null when it
@@ -41,19 +41,31 @@ public:
     explicit KelvoranEditor(AudioEffectX* effect);
     ~KelvoranEditor() override;  // the engine belongs to the effect
 
+    // parent: the host's X11 window; null opens a headless frame (tests, screenshots).
     bool open(void* parent) override;
     void close() override;
     void idle() override;
     // Editor side of a parameter change: controls, displays and views follow.
     void setParameter(VstInt32 index, float value) override;
     void valueChanged(CControl* control) override;
+    // Only host parameters reach the host as gestures; commands and screens do not.
+    void beginEdit(long index) override;
+    void endEdit(long index) override;
 
     // A lifetime bitmap by resource id; null for an id the editor does not keep.
     CBitmap* bitmap(int id) const;
     // The latest copy of the tracer's results the idle picked up.
     const DisplayCopy& display() const;
+    // True once after the tracer finished rays the impulse screen has not shown yet.
+    bool takeFreshTaps();
+    // The working room as last published by whoever edited it.
+    const Room& workingRoom();
     AudioEffectX* effectX() const { return fx; }
     bool isWindowOpen() const { return isOpenFlag; }
+    // The control of a tag while the window is open.
+    CControl* controlFor(long tag) const { return tag >= 0 && tag < kNumTags ? controls[tag] : nullptr; }
+    CMenuButton* presetMenu(int index) const { return presetMenus[index]; }
+    CTextEdit* programNameField() const { return nameField; }
 
     ReverbEngine* engine = nullptr;
     Exporter* exporter = nullptr;
@@ -70,11 +82,58 @@ public:
     CFileSelector* fileSelector = nullptr;
     FileSelectRequest exportRequest;
 
+    // The folder the plug-in library was loaded from: where file dialogs start.
+    static std::string libraryFolder();
+
 private:
+    // open, in its order
+    void createParameterControls();
+    void createDisplays();
+    void createPinMenus();
+    void createScreens();
+    void createPresetMenus();
+    void restoreDisplayMode();
+
+    // parameter sync
+    void reflect(long tag);
+    void showQuantity(int param);
+    void setControl(long tag, float value);
+    void setDisplayMode(int32_t mode);
+    void applyPage();
+    void setTool(long tag);
+    void announcePositions();
+    void announcePan();
+    void runPresetMenu(float value);
+    void renameProgram();
+    void showProgramName();
+
+    // presets and pins
+    void rebuildPresetMenus();
+    void refreshPins();
+    bool choosePresetFile(bool save, std::string& path);
+    void loadPreset();
+    void savePreset();
+    void resetCurrentProgram();
+
+    // idle
+    void pacedStep();
+    void takeDisplayCopy();
+    void runExportCountdown();
+
     static constexpr int kLifetimeBitmaps = 23;
     CBitmap* bitmaps[kLifetimeBitmaps] = {};
     AudioEffectX* fx = nullptr;
+
+    CControl* controls[kNumTags] = {};
+    CParamDisplay* displays[kNumTags] = {};
+    CMenuButton* presetMenus[kNumPresetMenus] = {};
+    CTextEdit* nameField = nullptr;
+
     DisplayCopy* emptyDisplay = nullptr;
+    const DisplayCopy* currentDisplay = nullptr;
+    uint32_t displaySerial = 0;
+    bool freshTaps = false;
+    int32_t shownProgram = -1;
     bool isOpenFlag = false;
 };
 

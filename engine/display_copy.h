@@ -39,7 +39,7 @@ struct DisplayMailbox {
     std::atomic<uint8_t> wanted{0};   // the editor asks for one more copy
     int writerIndex = 1;
     int readerIndex = 2;
-    int32_t freshSince = 0;           // writer side: rays finished since the last copy
+    uint32_t published = 0;           // writer side
 
     // Writer: copies what the editor draws when a copy is wanted.
     void publish(ReverbEngine& engine);

@@ -8,6 +8,7 @@
 #include "base/random.h"
 #include "dsp/diffuser.h"
 #include "dsp/eq_filter.h"
+#include "engine/display_copy.h"
 
 namespace kelvoran {
 
@@ -68,6 +69,7 @@ ReverbEngine::~ReverbEngine() {
     delete[] dryBuffer2;
     delete[] silentInput;
     delete[] discardOutput;
+    delete displayMailbox.load();
 }
 
 int32_t ReverbEngine::pauseAudio() {

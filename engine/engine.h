@@ -14,6 +14,7 @@ namespace kelvoran {
 
 class Diffuser;
 class EQfilter;
+struct DisplayMailbox;
 
 constexpr int kHistoryLength = 1 << 20;
 constexpr int kHistoryMask = kHistoryLength - 1;
@@ -179,6 +180,10 @@ struct ReverbEngine {
     RoomMailbox roomMailbox;
     const Room* tracedRoom = nullptr;      // the tracer's copy of the room
     EqMailbox eqMailbox;
+    // The editor's copies: the room as last edited, and what the tracer found (made by
+    // the editor on its first open, released with the engine).
+    RoomMailbox viewRoomMailbox;
+    std::atomic<DisplayMailbox*> displayMailbox{nullptr};
     float* silentInput = nullptr;          // for input pins the host does not have
     float* discardOutput = nullptr;        // for output pins the host does not have
 

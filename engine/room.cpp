@@ -21,7 +21,10 @@ const Room& RoomMailbox::take() {
     return buffers[readerIndex];
 }
 
-void ReverbEngine::publishRoom() { roomMailbox.publish(numWalls, walls); }
+void ReverbEngine::publishRoom() {
+    roomMailbox.publish(numWalls, walls);
+    viewRoomMailbox.publish(numWalls, walls);
+}
 
 void ReverbEngine::loadRoom(int index) {
     if (index < 0 || index >= kNumPrograms) return;

@@ -6,6 +6,7 @@
 
 #include "base/random.h"
 #include "dsp/diffuser.h"
+#include "engine/display_copy.h"
 #include "engine/engine.h"
 
 namespace kelvoran {
@@ -253,6 +254,8 @@ void ReverbEngine::trace(int budget) {
     reverseBase = base;
     diffuser->configure(std::atan(2.0f * diffusionSize * float(base) / rate) * 0.6370253f,
                         diffusionGain, bend, diffusionMod);
+    // The editor draws from a copy made here, never from the taps themselves.
+    if (DisplayMailbox* m = displayMailbox.load(std::memory_order_acquire)) m->publish(*this);
 }
 
 bool ReverbEngine::idleTrace() {

@@ -20,7 +20,7 @@ using namespace kelvoran::tools;
 namespace {
 
 const Command* const kCommands[] = {
-    &kProgramsCommand, &kParamsCommand, &kRenderCommand, &kExportIrCommand, &kDemoCommand,
+    &kProgramsCommand, &kParamsCommand, &kRenderCommand, &kExportIrCommand, &kDemoCommand, &kScreenshotCommand,
 };
 
 const Command* findCommand(const std::string& name) {

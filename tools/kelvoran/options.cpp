@@ -12,7 +12,7 @@ constexpr OptionInfo kOptions[] = {
     {"--program", takesProgram, true}, {"--set", takesSet, true},          {"--outputs", takesOutputs, true},
     {"--quiet", takesQuiet, false},    {"-q", takesQuiet, false},          {"--format", takesExport, true},
     {"--rate", takesExport, true},     {"--mono-files", takesExport, false}, {"--no-normalise", takesExport, false},
-    {"--no-normalize", takesExport, false},
+    {"--no-normalize", takesExport, false}, {"--page", takesPage, true},
 };
 
 const OptionInfo* findOption(const std::string& name) {
@@ -37,6 +37,7 @@ std::string takeOption(const std::string& name, const std::string& value, Option
         o.exportSettings.rate = std::stoi(value);
     } else if (name == "--quiet" || name == "-q") o.quiet = true;
     else if (name == "--mono-files") o.exportSettings.monoFiles = true;
+    else if (name == "--page") o.page = value;
     else o.exportSettings.normalise = false;  // --no-normalise
     return "";
 }

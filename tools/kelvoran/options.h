@@ -15,6 +15,7 @@ enum OptionSet : unsigned {
     takesOutputs = 4,  // --outputs 2|4|5
     takesQuiet = 8,    // --quiet
     takesExport = 16,  // --format, --rate, --mono-files, --no-normalise
+    takesPage = 32,    // --page NAME (screenshot)
 };
 
 struct Options {
@@ -25,6 +26,7 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool formatGiven = false;
+    std::string page;  // empty: not given
     ExportSettings exportSettings;
 };
 

@@ -1,0 +1,197 @@
+// The traffic between the editor and the effect: a control's change goes to the effect
+// (as automation for parameters, plainly for commands), and every change that reaches
+// the effect comes back here so that controls, displays and views show it.
+#include <cmath>
+
+#include "editor/anim_screen.h"
+#include "editor/custom_controls.h"
+#include "editor/kelvoran_editor.h"
+#include "engine/engine.h"
+#include "engine/params.h"
+#include "engine/tags.h"
+#include "vst/audioeffectx.h"
+
+namespace kelvoran {
+
+namespace {
+bool isAutomated(long tag) { return (tag >= 0 && tag <= kPanY) || (tag >= kEq1Freq && tag <= kEq4Width); }
+bool isPlainCommand(long tag) {
+    return tag == kStereo || (tag >= kReverse && tag <= kReloadProgram) ||
+           (tag >= tagPresetMenu && tag <= tagCategoryLast) || tag == tagViewToggle || tag == tagEqView ||
+           tag == tagExport || (tag >= tagLineTool && tag <= tagClear) || tag == tagPreviousProgram ||
+           tag == tagNextProgram;
+}
+int32_t truncMode(float value) { return std::isfinite(value) ? int32_t(value) : 0; }
+}  // namespace
+
+void KelvoranEditor::valueChanged(CControl* control) {
+    if (!control || !engine) return;
+    const long tag = control->getTag();
+    const float value = control->getValue();
+    if (isAutomated(tag)) {
+        fx->setParameterAutomated(tag, value);
+    } else if (isPlainCommand(tag)) {
+        fx->setParameter(tag, value);
+    } else {
+        switch (tag) {
+            case tagUndo:
+                if (value <= 0.5f && mainScreen) mainScreen->undo();
+                fx->setParameter(tagUndo, value);
+                break;
+            case tagMainScreen: announcePositions(); break;
+            case tagMeterScreen: announcePan(); break;
+            case tagProgramName:
+                renameProgram();
+                fx->setParameter(tagProgramName, value);
+                break;
+            case tagManual:
+            case tagOptions:
+                setParameter(tag, value);
+                break;
+            case tagJog:
+                if (mainScreen) mainScreen->rayTravel = value;
+                break;
+            default: break;
+        }
+    }
+    control->setDirty();
+}
+
+// Positions changed on the main display reach the host as automation at the next redraw.
+void KelvoranEditor::announcePositions() {
+    const struct {
+        int tag;
+        const Relaxed<float>& metres;
+    } positions[] = {{kListenerX, engine->earsX},   {kListenerY, engine->earsY},
+                     {kSource1X, engine->source1X}, {kSource1Y, engine->source1Y},
+                     {kSource2X, engine->source2X}, {kSource2Y, engine->source2Y}};
+    for (const auto& p : positions)
+        if (auto* fake = static_cast<KLFakeControl*>(controls[p.tag])) fake->setAndNotify(p.metres * 0.02f);
+}
+
+void KelvoranEditor::announcePan() {
+    if (auto* fake = static_cast<KLFakeControl*>(controls[kPanX])) fake->setAndNotify(engine->panX * 0.02f);
+    if (auto* fake = static_cast<KLFakeControl*>(controls[kPanY])) fake->setAndNotify(engine->panY * 0.02f);
+}
+
+void KelvoranEditor::reflect(long tag) {
+    if (controls[tag]) controls[tag]->setValue(fx->getParameter(tag));
+}
+
+void KelvoranEditor::setControl(long tag, float value) {
+    if (controls[tag]) controls[tag]->setValue(value);
+}
+
+void KelvoranEditor::setDisplayMode(int32_t mode) {
+    engine->displayMode = mode;
+    engine->viewDirty = 1;
+    if (mainScreen) mainScreen->displayMode = mode;
+}
+
+void KelvoranEditor::applyPage() {
+    engine->viewDirty = 1;
+    setControl(tagManual, page == pageHelp ? 1.f : 0.f);
+    setControl(tagOptions, page == pageOptions ? 1.f : 0.f);
+    if (page != pageNormal && mainScreen) mainScreen->setDirty();
+}
+
+void KelvoranEditor::setTool(long tag) {
+    setControl(tagLineTool, tag == tagLineTool);
+    setControl(tagBoxTool, tag == tagBoxTool);
+    setControl(tagEditTool, tag == tagEditTool);
+    if (mainScreen)
+        mainScreen->room.tool = tag == tagLineTool ? toolLines : tag == tagBoxTool ? toolBoxes : toolEdit;
+}
+
+void KelvoranEditor::beginEdit(long index) {
+    if (index >= 0 && index < kNumParameters) AEffGUIEditor::beginEdit(index);
+}
+
+void KelvoranEditor::endEdit(long index) {
+    if (index >= 0 && index < kNumParameters) AEffGUIEditor::endEdit(index);
+}
+
+void KelvoranEditor::setParameter(VstInt32 index, float value) {
+    if (!isOpenFlag || !engine) return;
+    switch (index) {
+        case kWetGain: case kDryGain: case kWallAbsorb: case kWallHiCut: case kWallScatter:
+        case kAirAbsorb: case kAirHiCut: case kPreDelay: case kScale: case kHeadAngle:
+        case kDiffusionGain: case kDiffusionScale: case kDiffusionModulation: case kDiffusionLowPass:
+        case kNumRays:
+            reflect(index);
+            showQuantity(index);
+            break;
+        case kWallHeight:
+            reflect(index);
+            showQuantity(index);
+            if (mainScreen && mainScreen->drawnMode == mode3D) mainScreen->scene.requestRebuild();
+            break;
+        case kListenerX: case kListenerY: case kSource1X: case kSource1Y: case kSource2X: case kSource2Y:
+        case kPanX: case kPanY: case kDiffusionBend: case kStereo: case kReverse:
+        case kSpeakerIn1: case kSpeakerIn2: case kSpeakerOut1: case kSpeakerOut2: case kSpeakerOut3:
+        case kSpeakerOut4: case kSpeakerOut5: case kSurround: case tagMirror:
+            reflect(index);
+            break;
+        case kReloadProgram:
+        case tagProgramName:
+            showProgramName();
+            break;
+        case tagMainScreen:
+            if (mainScreen) {
+                mainScreen->setValue(value);
+                mainScreen->setDirty();
+            }
+            break;
+        case tagPresetMenu: runPresetMenu(value); break;
+        case tagMeterScreen: case tagPreviousProgram: case tagNextProgram:
+            setControl(index, value);
+            break;
+        case tagViewToggle:
+            setControl(tagViewToggle, value);
+            setDisplayMode(truncMode(value));
+            setControl(tagEqView, 0);
+            setControl(tagExport, 0);
+            break;
+        case tagEqView:
+        case tagExport: {
+            const int32_t lit = index == tagEqView ? modeEq : modeExport;
+            setControl(index, value);
+            setDisplayMode(value == 1 ? lit : truncMode(value));
+            setControl(tagViewToggle, 0);
+            setControl(index == tagEqView ? tagExport : tagEqView, 0);
+            if (mainScreen) mainScreen->savedMode = -1;
+            break;
+        }
+        case tagManual:
+        case tagOptions:
+            if (value != 0) {
+                page = index == tagManual ? pageHelp : pageOptions;
+                if (mainScreen) mainScreen->help.helpPage = 0;
+            } else {
+                page = pageNormal;
+            }
+            applyPage();
+            break;
+        case tagLineTool: case tagBoxTool: case tagEditTool: setTool(index); break;
+        case tagClear:
+            if (mainScreen) mainScreen->clearRoom();
+            break;
+        case tagJog:
+            if (mainScreen) mainScreen->rayTravel = value;
+            if (value > 0) {
+                auto* jog = static_cast<CAnimJog*>(controls[tagJog]);
+                if (jog && jog->isDragging()) setParameter(tagViewToggle, 0);
+            }
+            break;
+        default:
+            if (index >= kEq1Freq && index <= kEq4Width) {
+                setControl(index, value);
+            } else if (index >= tagCategoryFirst && index <= tagCategoryLast) {
+                setControl(index, value);
+                showProgramName();
+            }
+            break;
+    }
+}
+
+}  // namespace kelvoran
