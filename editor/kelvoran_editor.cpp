@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <new>
 
 #include "editor/anim_screen.h"
@@ -76,9 +77,9 @@ CBitmap* KelvoranEditor::bitmap(int id) const {
 std::string KelvoranEditor::libraryFolder() {
     Dl_info info;
     if (!dladdr(reinterpret_cast<void*>(&KelvoranEditor::libraryFolder), &info) || !info.dli_fname) return "";
-    std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(info.dli_fname, error);
+    return error ? std::string() : path.parent_path().lexically_normal().string();
 }
 
 // ---- open and close ---------------------------------------------------------------
@@ -108,6 +109,7 @@ bool KelvoranEditor::open(void* parent) {
     createScreens();
     createPresetMenus();
     if (!fileSelector) fileSelector = new (std::nothrow) CFileSelector(fx);
+    if (fileSelector) fileSelector->setFrame(frame);  // our own dialog when the host has none
 
     lastIdleTime = getTicks();
     engine->refreshControls = 1;
@@ -129,6 +131,7 @@ void KelvoranEditor::restoreDisplayMode() {
 
 void KelvoranEditor::close() {
     isOpenFlag = false;
+    if (fileSelector) fileSelector->setFrame(nullptr);
     if (frame) frame->forget();
     frame = nullptr;
     mainScreen = nullptr;
