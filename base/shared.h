@@ -36,6 +36,13 @@ inline int32_t toInt(float x) {
     return int32_t(x);
 }
 
+// A stored program slot written by one thread (host or editor) and read by another
+// (the editor's controls, the host's getParameter): whole values, no waiting.
+inline void storeSlot(float& slot, float x) { std::atomic_ref<float>(slot).store(x, std::memory_order_relaxed); }
+inline float loadSlot(const float& slot) {
+    return std::atomic_ref<float>(const_cast<float&>(slot)).load(std::memory_order_relaxed);
+}
+
 // A flag taken with try-acquire only on the audio thread; other threads may spin.
 // Lockable, so the standard guards take it:
 //   std::unique_lock<TryLock> taps(flag, std::try_to_lock);  // audio thread

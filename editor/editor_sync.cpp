@@ -113,6 +113,22 @@ void KelvoranEditor::endEdit(long index) {
 
 void KelvoranEditor::setParameter(VstInt32 index, float value) {
     if (!isOpenFlag || !engine) return;
+    if (std::this_thread::get_id() != windowThread.load()) {
+        if (index < 0 || index >= kNumTags) return;
+        deferredValue[index].store(value, std::memory_order_relaxed);
+        deferred[index].store(1, std::memory_order_release);
+        return;
+    }
+    applyParameter(index, value);
+}
+
+void KelvoranEditor::applyDeferred() {
+    for (int tag = 0; tag < kNumTags; ++tag)
+        if (deferred[tag].exchange(0, std::memory_order_acquire))
+            applyParameter(tag, deferredValue[tag].load(std::memory_order_relaxed));
+}
+
+void KelvoranEditor::applyParameter(VstInt32 index, float value) {
     switch (index) {
         case kWetGain: case kDryGain: case kWallAbsorb: case kWallHiCut: case kWallScatter:
         case kAirAbsorb: case kAirHiCut: case kPreDelay: case kScale: case kHeadAngle:

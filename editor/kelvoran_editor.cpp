@@ -88,6 +88,8 @@ bool KelvoranEditor::open(void* parent) {
     if (!engine) return false;
     if (frame) close();  // a host that opens twice gets one window
     AEffGUIEditor::open(parent);
+    windowThread = std::this_thread::get_id();
+    for (auto& d : deferred) d.store(0);
     knobMode = kLinearMode;
     frame = new (std::nothrow) CFrame(CRect(rect.left, rect.top, rect.right, rect.bottom), parent, this);
     if (!frame) return false;
@@ -148,6 +150,8 @@ void KelvoranEditor::close() {
 
 void KelvoranEditor::idle() {
     if (!isOpenFlag || !frame) return;
+    windowThread = std::this_thread::get_id();
+    applyDeferred();
     knobMode = (engine->bankHeader.preferenceFlags & 1) ? kRelativCircularMode : kLinearMode;
     refreshPins();
     if (meterScreen) meterScreen->setDirty();

@@ -1,8 +1,10 @@
 // The editor object: it lives as long as the effect, builds the engine the effect
 // plays through, holds its lifetime bitmaps, and carries the window while one is open.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "gui/aeffguieditor.h"
 #include "gui/fileselector.h"
@@ -45,7 +47,10 @@ public:
     bool open(void* parent) override;
     void close() override;
     void idle() override;
-    // Editor side of a parameter change: controls, displays and views follow.
+    // Editor side of a parameter change: controls, displays and views follow. A change
+    // that arrives on another thread than the window's (automation on the audio thread,
+    // a host's worker) is kept and shown by the next idle, so controls are touched by
+    // one thread only.
     void setParameter(VstInt32 index, float value) override;
     void valueChanged(CControl* control) override;
     // Only host parameters reach the host as gestures; commands and screens do not.
@@ -95,6 +100,8 @@ private:
     void restoreDisplayMode();
 
     // parameter sync
+    void applyParameter(VstInt32 index, float value);
+    void applyDeferred();
     void reflect(long tag);
     void showQuantity(int param);
     void setControl(long tag, float value);
@@ -134,7 +141,10 @@ private:
     uint32_t displaySerial = 0;
     bool freshTaps = false;
     int32_t shownProgram = -1;
-    bool isOpenFlag = false;
+    std::atomic<bool> isOpenFlag{false};
+    std::atomic<std::thread::id> windowThread{};
+    std::atomic<uint8_t> deferred[kNumTags] = {};
+    std::atomic<float> deferredValue[kNumTags] = {};
 };
 
 }  // namespace kelvoran

@@ -42,7 +42,7 @@ void ReverbEngine::applyParameter(int index, float x) {
     KelvoranProgram& p = program();
     bool overlay = !programLoading;
     if (isProgramParameter(index) && kParameters[index].store == storedAsGiven)
-        p.slot[kParameterSlot[index]] = x;
+        storeSlot(p.slot[kParameterSlot[index]], x);
 
     switch (index) {
         case kWetGain: wetGain = x * x; break;
@@ -80,7 +80,7 @@ void ReverbEngine::applyParameter(int index, float x) {
         case kPanY: panY = gridPosition(x); updateSurroundGains(); break;
         case kStereo: {
             if (inputArrangement && numInputs == 1) x = 0;
-            p.slot[parStereoOnOff] = x;
+            storeSlot(p.slot[parStereoOnOff], x);
             stereoSources = toInt(x);
             // The table is rebuilt by whichever thread traces next, never under a running trace.
             tableRebuildRequested.store(1);
@@ -88,11 +88,11 @@ void ReverbEngine::applyParameter(int index, float x) {
         }
         case kReverse: reverse = toInt(x); break;
         case kSpeakerIn1: case kSpeakerIn2:
-            if (x >= 0) p.slot[kParameterSlot[index]] = x, inputPin[index - kSpeakerIn1] = toInt(x);
+            if (x >= 0) storeSlot(p.slot[kParameterSlot[index]], x), inputPin[index - kSpeakerIn1] = toInt(x);
             break;
         case kSpeakerOut1: case kSpeakerOut2: case kSpeakerOut3: case kSpeakerOut4:
         case kSpeakerOut5:
-            if (x >= 0) p.slot[kParameterSlot[index]] = x, outputPin[index - kSpeakerOut1] = toInt(x);
+            if (x >= 0) storeSlot(p.slot[kParameterSlot[index]], x), outputPin[index - kSpeakerOut1] = toInt(x);
             break;
         case kNumRays: {
             int steps = toInt(248.0f * x);
@@ -128,7 +128,7 @@ void ReverbEngine::applyParameter(int index, float x) {
 
 float ReverbEngine::parameterValue(int index) {
     float v = 0;
-    if (isProgramParameter(index)) v = program().slot[kParameterSlot[index]];
+    if (isProgramParameter(index)) v = loadSlot(program().slot[kParameterSlot[index]]);
     else if (index == tagMirror) v = mirrorDrawing;
     else if (index == tagImpulseScreen) v = readbackValue;
     readbackValue = v;

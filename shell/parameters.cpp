@@ -53,7 +53,7 @@ float displayedValue(const ReverbEngine& e, int index) {
     // Widths, routing and the outputs choice: the stored value itself.
     const int current = e.currentProgram;
     if (!isProgramParameter(index) || current < 0 || current >= kNumPrograms) return 0;
-    return e.programs[current].slot[kParameterSlot[index]];
+    return loadSlot(e.programs[current].slot[kParameterSlot[index]]);
 }
 
 bool formatParameter(const ReverbEngine& engine, int index, char* text) {
