@@ -412,3 +412,33 @@ TEST_F(EditorWindow, ExportCountdownRunsTheExporterOnTheFourthIdle) {
 
 }  // namespace
 }  // namespace kelvoran::testing
+
+namespace kelvoran::testing {
+namespace {
+
+TEST(TwoEditors, InstancesWithOpenWindowsStayIndependent) {
+    hostLog() = {};
+    EffectVST a(hostCallback), b(hostCallback);
+    auto& ea = *static_cast<KelvoranEditor*>(a.getEditor());
+    auto& eb = *static_cast<KelvoranEditor*>(b.getEditor());
+    ASSERT_TRUE(ea.open(nullptr));
+    ASSERT_TRUE(eb.open(nullptr));
+    a.setParameter(tagEqView, 1);
+    a.setParameter(kWallHeight, 0.9f);
+    a.setProgram(26);
+    ea.idle();
+    eb.idle();
+    EXPECT_EQ(eb.mainScreen->displayMode, b.engine->displayMode.load());
+    EXPECT_NE(eb.mainScreen->displayMode, modeEq);
+    EXPECT_EQ(b.getProgram(), 0);
+    EXPECT_EQ(eb.controlFor(kWallHeight)->getValue(), b.getParameter(kWallHeight));
+    EXPECT_EQ(ea.controlFor(kWallHeight)->getValue(), a.getParameter(kWallHeight));
+    EXPECT_NE(ea.programNameField()->getText(), eb.programNameField()->getText());
+    ea.close();
+    eb.idle();  // the other window carries on
+    EXPECT_TRUE(eb.isWindowOpen());
+    eb.close();
+}
+
+}  // namespace
+}  // namespace kelvoran::testing
