@@ -18,7 +18,11 @@
 //   screen.offscreen()  the 408 x 408 image of the current mode; its origin is the
 //                       view's top-left corner (frame point (8, 8))
 //   screen.display()    the latest published copy of taps and ray paths (never read the
-//                       engine's taps or ray paths directly: the tracer writes them)
+//                       engine's taps or ray paths directly: the tracer writes them);
+//                       the editor takes a new copy on every paced idle step, and
+//                       editor.takeFreshTaps() says once when rays finished since
+//   editor.workingRoom() the walls as last published by whoever edited them (valid
+//                       until the next call); the room editor's own edits publish at once
 //   screen's shared state: rayTravel, displayMode, drawnMode, savedMode, the ring
 //                       phases, and the other faces (screen.scene, screen.eq, ...)
 //
