@@ -20,7 +20,7 @@ namespace {
 
 const CRect kPresetMenuRect(8, 536, 60, 552);
 const CRect kNameFieldRect(68, 536, 268, 552);
-enum PresetMenuEntry { entryLoad = 0, entrySave = 1, entryReset = 2 };
+constexpr float kEntryLoad = 0, kEntrySave = 1;  // then "Reset current"
 
 // The speaker a pin menu chooses by default for output position j.
 constexpr VstInt32 kDefaultSpeaker[5] = {kSpeakerL, kSpeakerR, kSpeakerLs, kSpeakerRs, kSpeakerC};
@@ -111,10 +111,10 @@ void KelvoranEditor::rebuildPresetMenus() {
 
 void KelvoranEditor::runPresetMenu(float value) {
     if (presetMenus[0]) presetMenus[0]->setValue(value);
-    if (value == entryLoad) {
+    if (value == kEntryLoad) {
         loadPreset();
         rebuildPresetMenus();
-    } else if (value == entrySave) {
+    } else if (value == kEntrySave) {
         savePreset();
     } else {
         resetCurrentProgram();
