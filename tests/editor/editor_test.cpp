@@ -11,7 +11,7 @@
 #include "editor/custom_controls.h"
 #include "editor_fixture.h"
 #include "presets/factory.h"
-#include "shell/formatters.h"
+#include "engine/formatters.h"
 
 namespace kelvoran::testing {
 namespace {
