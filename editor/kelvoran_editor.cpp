@@ -115,7 +115,6 @@ bool KelvoranEditor::open(void* parent) {
 
     lastIdleTime = getTicks();
     engine->refreshControls = 1;
-    shownProgram = engine->currentProgram;
     isOpenFlag = true;
     refreshPins();
     restoreDisplayMode();
@@ -168,7 +167,8 @@ void KelvoranEditor::pacedStep() {
     // No audio since the last step: trace here, as the block entry would.
     engine->idleTrace();
     takeDisplayCopy();
-    if (engine->currentProgram != shownProgram) showProgramName();
+    // A program chosen or renamed by the host shows in the name field too.
+    if (nameField && !nameField->isEditing() && nameField->getText() != currentProgramName()) showProgramName();
     if (page == pageNormal && mainScreen) mainScreen->setDirty();
     if (auto* jog = static_cast<CAnimJog*>(controls[tagJog])) {
         jog->springBack();

@@ -113,6 +113,7 @@ private:
     void runPresetMenu(float value);
     void renameProgram();
     void showProgramName();
+    std::string currentProgramName() const;
 
     // presets and pins
     void rebuildPresetMenus();
@@ -140,7 +141,6 @@ private:
     const DisplayCopy* currentDisplay = nullptr;
     uint32_t displaySerial = 0;
     bool freshTaps = false;
-    int32_t shownProgram = -1;
     std::atomic<bool> isOpenFlag{false};
     std::atomic<std::thread::id> windowThread{};
     std::atomic<uint8_t> deferred[kNumTags] = {};

@@ -62,7 +62,7 @@ void KelvoranEditor::createPresetMenus() {
     }
     rebuildPresetMenus();
 
-    nameField = new (std::nothrow) CTextEdit(kNameFieldRect, this, tagProgramName, engine->program().name);
+    nameField = new (std::nothrow) CTextEdit(kNameFieldRect, this, tagProgramName, currentProgramName().c_str());
     if (nameField) {
         nameField->setFont(kNormalFontSmall);
         nameField->setFontColor(MakeCColor(192, 192, 192));
@@ -99,11 +99,8 @@ void KelvoranEditor::rebuildPresetMenus() {
         if (!menu) continue;
         menu->removeAllEntry();
         const Category& c = kCategories[k];
-        for (int p = c.first; p < c.first + c.count; ++p) {
-            char name[kNameSize + 1] = {};
-            std::memcpy(name, engine->programs[p].name, kNameSize);
-            menu->addEntry(name);
-        }
+        for (int p = c.first; p < c.first + c.count; ++p)
+            menu->addEntry(std::string(engine->programs[p].name, strnlen(engine->programs[p].name, kNameSize)).c_str());
         engine->categoryCount[k] = c.count;
     }
     if (presetMenus[0]) presetMenus[0]->setValue(0);
@@ -165,12 +162,13 @@ void KelvoranEditor::renameProgram() {
     rebuildPresetMenus();
 }
 
+std::string KelvoranEditor::currentProgramName() const {
+    const char* name = engine->program().name;
+    return std::string(name, strnlen(name, kNameSize));
+}
+
 void KelvoranEditor::showProgramName() {
-    shownProgram = engine->currentProgram;
-    if (!nameField) return;
-    char name[kNameSize + 1] = {};
-    std::memcpy(name, engine->program().name, kNameSize);
-    nameField->setText(name);
+    if (nameField) nameField->setText(currentProgramName().c_str());
 }
 
 // ---- pins ----------------------------------------------------------------------------

@@ -246,6 +246,15 @@ TEST_F(EditorWindow, TypedNameIsCutTo27CharactersAndShowsInTheMenu) {
     EXPECT_EQ(std::string(hostName), typed.substr(0, 23));  // what a host's 24-byte buffer takes
 }
 
+TEST_F(EditorWindow, NameFieldFollowsTheHostsProgramAndName) {
+    openAndSettle();
+    effect->setProgram(57);
+    char name[] = "Renamed by host";
+    effect->setProgramName(name);
+    pacedIdle();
+    EXPECT_EQ(editor().programNameField()->getText(), "Renamed by host");
+}
+
 // Save through our own dialog in the frame, load through the host's dialog.
 TEST_F(EditorWindow, SaveThenLoadRoundTripsAProgramFile) {
     openAndSettle();
