@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/display_copy.h"
 #include "engine/engine.h"
 #include "engine/params.h"
 
@@ -130,6 +131,22 @@ void BM_RebuildAfterSwitch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RebuildAfterSwitch)->ArgNames({"walls"})->Arg(4)->Arg(83)->Unit(benchmark::kMillisecond);
+// What the tracing thread adds when the editor asks for a copy (at most once per 40 ms
+// idle step): every ray's tap and traced path in the 83-wall hall.
+void BM_DisplayCopy(benchmark::State& state) {
+    Setup s(true, 2);
+    hall83(s.e->programs[0]);
+    s.e->switchProgram(0, kRate);
+    s.second();
+    auto mailbox = std::make_unique<DisplayMailbox>();
+    for (auto _ : state) {
+        mailbox->wanted.store(1);
+        mailbox->publish(*s.e);
+        benchmark::DoNotOptimize(mailbox->take().serial);
+    }
+    state.counters["rays"] = float(s.e->numRays);
+}
+BENCHMARK(BM_DisplayCopy)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
