@@ -200,14 +200,26 @@ answers 1 "uncreatable export" "$K" export-ir /nonexistent/ir.wav
 says "uncreatable export reason" "cannot write in /nonexistent: No such file or directory"
 no_leftovers "export" .
 
+# The editor rendered without a display.
+png_of_editor_size() { starts_with "$1" $'\x89PNG' && [ "$(od -An -tu1 -j16 -N8 "$1" | tr -s ' ')" = " 0 0 2 192 0 0 2 48" ]; }
+for page in room 3d eq export help options; do
+    answers 0 "screenshot of the $page page" "$K" screenshot "shot-$page.png" --page "$page" --program "Drum: 200 snares" -q
+    check "the $page screenshot is a 704 x 560 PNG" png_of_editor_size "shot-$page.png"
+done
+answers 2 "screenshot of an unknown page" "$K" screenshot x.png --page lobby
+says "pages named" "--page takes room, 3d, eq, export, help or options"
+answers 2 "screenshot of an unknown program" "$K" screenshot x.png --program Nope
+answers 2 "screenshot without a file" "$K" screenshot
+answers 1 "screenshot into a missing folder" "$K" screenshot /nonexistent/x.png
+
 # Help for every command, usage errors.
-for c in programs params render export-ir demo; do
+for c in programs params render export-ir demo screenshot; do
     answers 0 "$c --help" "$K" "$c" --help
     check "$c --help describes it" grep -q "usage: kelvoran $c" stdout.log
     answers 0 "help $c" "$K" help "$c"
 done
 answers 0 "--help" "$K" --help
-check "--help lists every command" test "$(grep -cE '^  kelvoran (programs|params|render|export-ir|demo)' stdout.log)" = 5
+check "--help lists every command" test "$(grep -cE '^  kelvoran (programs|params|render|export-ir|demo|screenshot)' stdout.log)" = 6
 answers 2 "no command" "$K"
 answers 2 "unknown command" "$K" frob
 answers 2 "unknown option" "$K" render in.wav x.wav --frob
