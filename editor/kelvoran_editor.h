@@ -7,12 +7,11 @@
 #include <thread>
 
 #include "gui/aeffguieditor.h"
+#include "engine/tags.h"
 #include "gui/fileselector.h"
 
 class CParamDisplay;
 class CTextEdit;
-class COptionMenu;
-class CAnimJog;
 class CMenuButton;
 
 namespace kelvoran {
@@ -30,8 +29,6 @@ enum EditorPage : int32_t { pageNormal, pageHelp, pageOptions };
 // Display modes of the main display; the engine keeps the number.
 enum DisplayMode : int32_t { modeRoom = 0, mode3D = 1, modeEq = 2, modeExport = 3 };
 
-// Tags run from 0 (the first parameter) to 81 (the jog dial).
-constexpr int kNumTags = 82;
 constexpr int kNumPresetMenus = 9;
 // The idle's paced step: redraws, tracing without audio, jog spring-back.
 constexpr uint32_t kIdlePeriodMs = 40;

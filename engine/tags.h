@@ -54,5 +54,6 @@ enum Tag : int {
     tagNextProgram = 80,
     tagJog = 81,
 };
+constexpr int kNumTags = tagJog + 1;  // tags 0..81, parameters included
 
 }  // namespace kelvoran
