@@ -273,7 +273,7 @@ void ReverbEngine::switchProgram(int index, float rate, Apply apply) {
     const bool keepDry = bankHeader.preferenceFlags & prefKeepDry;
     const KelvoranProgram& p = programs[index];
     for (Param i : kProgramApplyOrder)
-        if (!(keepDry && i == kDryGain)) apply(i, p.slot[kParameterSlot[i]]);
+        if (!(keepDry && i == kDryGain)) apply(i, loadSlot(p.slot[kParameterSlot[i]]));
     restart();
 }
 

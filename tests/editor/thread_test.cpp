@@ -55,14 +55,15 @@ TEST(EditorThreads, AudioIdleAndHostChangesTogether) {
         }
         editor->close();
     });
-    // The host: automation of every parameter, sometimes a program switch's worth.
+    // The host: automation of every parameter, now and then a program switch.
     uint32_t r = 3;
     auto rnd = [&] { return (r = r * 1103515245u + 12345u) >> 8; };
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     while (std::chrono::steady_clock::now() < end) {
         const int index = int(rnd() % kReloadProgram);
         effect->setParameter(index, float(rnd() % 1000) / 1000.f);
-        if (++changes % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (++changes % 500 == 0) effect->setProgram(int(rnd() % kNumPrograms));
+        if (changes % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     stop = true;
     audio.join();
