@@ -83,16 +83,20 @@ void ReverbEngine::inputStage(const float* in1, const float* in2, int count) {
     // A host sample that is not a finite number would ring in the histories for ever.
     auto clean = [](float x) { return std::fabs(x) <= 3.0e38f ? x : 0.0f; };
     const int p = writePos;
+    const float weight = dcBlockWeight(dcBlockCorner, sampleRate);
+    DcBlocker &dc1 = inputDc[0], &dc2 = inputDc[1];
     if (stereoSources) {
         for (int j = 0; j < count; ++j) {
-            float a = clean(in1[j]) + kDenormal, b = clean(in2[j]) + kDenormal;
-            history1[(p + j) & kHistoryMask] = dryBuffer1[j] = a;
-            history2[(p + j) & kHistoryMask] = dryBuffer2[j] = b;
+            float a = clean(in1[j]), b = clean(in2[j]);
+            history1[(p + j) & kHistoryMask] = dc1.process(a, weight) + kDenormal;
+            history2[(p + j) & kHistoryMask] = dc2.process(b, weight) + kDenormal;
+            dryBuffer1[j] = a + kDenormal;
+            dryBuffer2[j] = b + kDenormal;
         }
     } else {
         for (int j = 0; j < count; ++j) {
             float a = clean(in1[j]), b = clean(in2[j]);
-            history1[(p + j) & kHistoryMask] = a + b + kDenormal;
+            history1[(p + j) & kHistoryMask] = dc1.process(a + b, weight) + kDenormal;
             dryBuffer1[j] = a + kDenormal;
             dryBuffer2[j] = b + kDenormal;
         }
@@ -113,6 +117,15 @@ void ReverbEngine::takeEqCoefficients() {
             f.b0 = c[b][0], f.b1 = c[b][1], f.b2 = c[b][2], f.a1 = c[b][3], f.a2 = c[b][4];
         }
     eqMailbox.seen = s;
+}
+
+void ReverbEngine::removeDc(float* history, DcBlocker& blocker, int count) {
+    const float weight = dcBlockWeight(dcBlockCorner, sampleRate);
+    const int p = writePos;
+    for (int j = 0; j < count; ++j) {
+        float& s = history[(p + j) & kHistoryMask];
+        s = blocker.process(s, weight);
+    }
 }
 
 void ReverbEngine::applyEqChain(float* history, EQfilter* const* chain, int count) {
@@ -153,6 +166,8 @@ void ReverbEngine::renderBlock(const float* in1, const float* in2, float* const*
     inputStage(in1, in2, count);
     const bool stereo = stereoSources != 0;
     if (!withoutTaps) diffuser->process(history1, stereo ? history2 : nullptr, writePos, count);
+    removeDc(history1, historyDc[0], count);
+    if (stereo) removeDc(history2, historyDc[1], count);
     applyEqChain(history1, eqFilters1, count);
     if (stereo) applyEqChain(history2, eqFilters2, count);
     for (int k = 0; k < numOuts; ++k) std::fill(outs[k], outs[k] + count, 0.0f);
@@ -181,6 +196,8 @@ void ReverbEngine::resetSignalPath() {
         eqFilters2[b]->clearState();
     }
     diffuser->clear();
+    for (DcBlocker& b : inputDc) b.clear();
+    for (DcBlocker& b : historyDc) b.clear();
     // The taps' filters start from silence too, or a resumed host hears a click of the old tail.
     {
         std::lock_guard<TryLock> held(tapsLock);

@@ -51,6 +51,7 @@ void Diffuser::waitWhileProcessing() {
 
 void Diffuser::zeroLines() {
     for (auto& line : lines) std::memset(line.buffer, 0, sizeof line.buffer);
+    for (DcBlocker& b : loopDc) b.clear();
 }
 
 void Diffuser::layoutLine(DiffusionLine& line, int i, float rate) {
@@ -82,6 +83,7 @@ bool Diffuser::prepare(float rate) {
         layoutLine(lines[kDiffusionNetworkLines + i], i, rate);
     }
     rotor = 1;
+    for (DcBlocker& b : loopDc) b.clear();
     prepared.store(true);  // the lines were emptied as they were laid out
     return true;
 }
@@ -131,8 +133,8 @@ void Diffuser::configure(float size, float gain, float bend, float mod) {
 }
 
 // One sample of one network of eight lines; sample gets the network output added.
-void Diffuser::processNetwork(DiffusionLine* net, const float* outGain, const float* feedback,
-                              float& sample, bool bend) {
+void Diffuser::processNetwork(DiffusionLine* net, DcBlocker* dc, const float* outGain,
+                              const float* feedback, float dcWeight, float& sample, bool bend) {
     float x = sample + 1e-20f;
     if (!std::isfinite(x)) x = 0.0f;  // a bad input must not stay in the loop for ever
 
@@ -154,6 +156,13 @@ void Diffuser::processNetwork(DiffusionLine* net, const float* outGain, const fl
         }
         L.readIndex = (L.readIndex + 1) & kDiffusionLineMask;
     }
+
+    // The loop's own DC blocker, for bend mode: its drifting reads make an offset of their
+    // own from an input without one, and the loop would carry it on. Only what goes round
+    // again passes it, not the output. With fixed delays the loop makes none from the
+    // blocked input, and a blocker there would move its resonances.
+    if (bend)
+        for (int k = 0; k < 8; ++k) v[k] = dc[k].process(v[k], dcWeight);
 
     // Sylvester-ordered Hadamard product from three stages of sums and differences.
     const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
@@ -193,14 +202,16 @@ void Diffuser::process(float* historyA, float* historyB, int start, int count) {
     float outGain[2 * kDiffusionNetworkLines], feedback[2 * kDiffusionNetworkLines];
     for (int k = 0; k < 2 * kDiffusionNetworkLines; ++k)
         outGain[k] = lines[k].outGain.load(), feedback[k] = lines[k].feedback.load();
+    const float dcWeight = dcBlockWeight(dcBlockCorner, sampleRate);
     for (int n = 0; n < count; ++n) {
         if (!prepared.load()) break;
         const bool bend = bendActive.load() != 0;
         const int p = int((uint32_t(start) + uint32_t(n)) & kHistoryWrap);
-        processNetwork(lines, outGain, feedback, historyA[p], bend);
+        processNetwork(lines, loopDc, outGain, feedback, dcWeight, historyA[p], bend);
         if (historyB)
-            processNetwork(lines + kDiffusionNetworkLines, outGain + kDiffusionNetworkLines,
-                           feedback + kDiffusionNetworkLines, historyB[p], bend);
+            processNetwork(lines + kDiffusionNetworkLines, loopDc + kDiffusionNetworkLines,
+                           outGain + kDiffusionNetworkLines, feedback + kDiffusionNetworkLines,
+                           dcWeight, historyB[p], bend);
         if (!bend) stepOscillators(historyB != nullptr);
     }
     processing.store(false);

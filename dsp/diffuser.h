@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/shared.h"
+#include "dsp/dc_blocker.h"
 
 namespace kelvoran {
 
@@ -51,14 +52,19 @@ class Diffuser {
     std::atomic<bool> prepared{false};
     Relaxed<float> sampleRate{44100.0f};
     Relaxed<int32_t> bendActive;
+    // One blocker per line on the reads that feed the matrix in bend mode, so that no
+    // mode of the loop can build up at 0 Hz from the offset its drifting reads make (with
+    // negative feedback one mode has gain +|size| there). A corner of 0 turns them off.
+    DcBlocker loopDc[2 * kDiffusionNetworkLines];
+    Relaxed<float> dcBlockCorner{kDcBlockCorner};
 
    private:
     std::atomic<bool> processing{false};
     void waitWhileProcessing();
     void zeroLines();
     void layoutLine(DiffusionLine& line, int i, float rate);
-    void processNetwork(DiffusionLine* net, const float* outGain, const float* feedback,
-                        float& sample, bool bend);
+    void processNetwork(DiffusionLine* net, DcBlocker* dc, const float* outGain,
+                        const float* feedback, float dcWeight, float& sample, bool bend);
     void stepOscillators(bool stereo);
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/shared.h"
+#include "dsp/dc_blocker.h"
 #include "engine/params.h"
 #include "engine/program.h"
 
@@ -168,6 +169,13 @@ struct ReverbEngine {
     int32_t dryCapacity = 0;
     float* dryBuffer1 = nullptr;
     float* dryBuffer2 = nullptr;
+    // DC blockers on history1 and history2: where the input enters them, so that no
+    // offset reaches the diffusion loop, and once the network has added its output,
+    // before the equaliser, so that no offset of its moving reads reaches the taps,
+    // whose low-passes pass 0 Hz at full level. A corner of 0 turns them off.
+    DcBlocker inputDc[2];
+    DcBlocker historyDc[2];
+    Relaxed<float> dcBlockCorner{kDcBlockCorner};
     Relaxed<int32_t> overlayMode, overlayTicks;
     std::atomic<int32_t> blockCounter{0};
     std::atomic<int32_t> inBlock{0};
@@ -243,6 +251,7 @@ struct ReverbEngine {
     void renderBlock(const float* in1, const float* in2, float* const* outs, int numOuts,
                      int count);
     void inputStage(const float* in1, const float* in2, int count);
+    void removeDc(float* history, DcBlocker& blocker, int count);
     void applyEqChain(float* history, EQfilter* const* chain, int count);
     void takeEqCoefficients();
     void finalMix(float* const* outs, int numOuts, int count);

@@ -130,6 +130,24 @@ void writeWavHeader(ExportFile& f, int format, float rate) {
     if (std::fwrite(h, 1, 44, f.handle) != 44) f.failed = true;
 }
 
+// How far back in the history an audible tap reads, in samples: no sound can arrive
+// later than that after the history last held some.
+int longestReach(const ReverbEngine& e, int channels) {
+    const bool rev = e.reverse != 0;
+    const int base = e.reverseBase, n = e.numTaps;
+    int reach = 0;
+    for (int i = 0; i < n; ++i) {
+        const RayTap& t = e.taps[i];
+        bool audible = false;
+        for (int k = 0; k < channels; ++k) audible |= t.curGain[k] > 0;
+        if (!audible) continue;
+        // Reversed taps read the history mirrored about the base (the longest delay).
+        const long back = rev ? std::labs(long(base) - t.curDelay) : -long(t.curDelay);
+        reach = int(std::clamp<long>(back, long(reach), kHistoryLength));
+    }
+    return reach;
+}
+
 }  // namespace
 
 void Exporter::renderOneBlock(int channels) {
@@ -150,10 +168,16 @@ void Exporter::renderOneBlock(int channels) {
 
 void Exporter::startPass(int channels) {
     ReverbEngine& e = *engine;
-    std::fill(e.history1, e.history1 + kHistoryLength, 0.0f);
-    std::fill(e.history2, e.history2 + kHistoryLength, 0.0f);
+    // The histories as a signal-path reset leaves them, so that the files hold what the
+    // plug-in plays from a fresh start, sample for sample.
+    std::fill(e.history1, e.history1 + kHistoryLength, kDenormal);
+    std::fill(e.history2, e.history2 + kHistoryLength, kDenormal);
     e.diffuser->clear();
     for (int b = 0; b < 4; ++b) e.eqFilters1[b]->clearState(), e.eqFilters2[b]->clearState();
+    for (DcBlocker& b : e.inputDc) b.clear();
+    for (DcBlocker& b : e.historyDc) b.clear();
+    for (DcBlocker& b : e.inputDc) b.clear();
+    for (DcBlocker& b : e.historyDc) b.clear();
     // The taps' low-pass filters too, or the second pass would start from the first one's tail.
     const int n = e.numTaps;
     for (int i = 0; i < n; ++i) e.taps[i].curLowpassState = e.taps[i].newLowpassState = kDenormal;
@@ -161,33 +185,32 @@ void Exporter::startPass(int channels) {
     e.writePos = 0;
 }
 
-// Per channel, the blocks from the start up to the first silent block after the first
-// audible one. A channel still sounding at the bound keeps what was measured; one never
-// heard has nothing to write.
+// Per channel, the blocks from the start up to its last audible block. A channel has
+// settled once it has stayed below the threshold for longer than any tap can still bring
+// sound (the longest reach, plus a diffusion line and half a second for the network and
+// the filters to ring), so a late arrival after a quiet stretch is kept. The history's
+// length bounds the measurement. Every block counts for the peak: a quiet block never
+// raises it, so the peak lies in what is written.
 void Exporter::measure(int channels, bool normalise, int blocks[5], float& peak) {
-    bool done[5] = {}, heard[5] = {};
-    int finished = 0;
+    const long settle = longestReach(*engine, channels) + long(kDiffusionLineLength) +
+                        long(0.5f * engine->sampleRate);
+    int lastHeard[5] = {-1, -1, -1, -1, -1};
     peak = 0.0f;
     input[0][0] = input[1][0] = 2.0f;
-    for (int b = 0; b < kMaxBlocks && finished < channels; ++b) {
+    for (int b = 0; b < kMaxBlocks; ++b) {
         renderOneBlock(channels);
         input[0][0] = input[1][0] = 0.0f;
+        bool settled = true;
         for (int k = 0; k < channels; ++k) {
-            if (done[k]) continue;
             float loudest = 0.0f;
             for (float x : output[k]) loudest = std::max(loudest, std::fabs(x));
-            const bool audible = loudest > kAudible;
-            if (!audible && heard[k]) {
-                done[k] = true, ++finished;
-                continue;
-            }
-            heard[k] = heard[k] || audible;
+            if (loudest > kAudible) lastHeard[k] = b;
             if (normalise) peak = std::max(peak, loudest);
-            ++blocks[k];
+            settled = settled && long(b - lastHeard[k]) * kBlock > settle;
         }
+        if (settled) break;
     }
-    for (int k = 0; k < channels; ++k)
-        if (!heard[k]) blocks[k] = 0;
+    for (int k = 0; k < channels; ++k) blocks[k] = lastHeard[k] + 1;
 }
 
 bool Exporter::writeBlock(ExportFile& f, int format, float divisor) {
@@ -312,6 +335,8 @@ ExportResult Exporter::exportImpulse(int format, float rate, int stereoFiles, in
         std::fill(e.history1, e.history1 + kHistoryLength, kDenormal);
         std::fill(e.history2, e.history2 + kHistoryLength, kDenormal);
         for (int b = 0; b < 4; ++b) e.eqFilters1[b]->clearState(), e.eqFilters2[b]->clearState();
+        for (DcBlocker& b : e.inputDc) b.clear();
+        for (DcBlocker& b : e.historyDc) b.clear();
         e.diffuser->clear();
     }
     e.exportCountdown = 0;

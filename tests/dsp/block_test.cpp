@@ -69,8 +69,14 @@ TEST(BlockProcessing, OneHostInputFeedsBothLogicalInputs) {
     int p = e->writePos;
     Block b(64);
     b.run(*e);
+    // The history's two DC blockers (where the input enters, and before the equaliser)
+    // take the offset out (a few hertz and below), so the history holds twice the channel
+    // through two such blockers.
+    DcBlocker entry, beforeEq;
+    const float weight = dcBlockWeight(kDcBlockCorner, e->sampleRate);
     for (int j = 0; j < 64; ++j) {
-        EXPECT_NEAR(e->history1[(p + j) & kHistoryMask], 2 * b.in1[j], 1e-3f) << "flat up to rounding";
+        const float expected = beforeEq.process(entry.process(2 * b.in1[j], weight), weight);
+        EXPECT_NEAR(e->history1[(p + j) & kHistoryMask], expected, 1e-3f) << "flat up to rounding";
         EXPECT_EQ(b.out[1][j], b.in1[j] + 1e-20f) << "dry 2 holds the same channel";
     }
 }

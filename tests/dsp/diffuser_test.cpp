@@ -315,6 +315,24 @@ TEST_F(DiffuserTest, LoopEnergyNeverGrowsEvenAtTheLargestSize) {
     EXPECT_GT(last, 0.0);
 }
 
+TEST_F(DiffuserTest, BendModeCannotBuildUpAnOffsetInTheLoop) {
+    // The drifting reads turn what they read into an offset of their own; a constant input
+    // shows what the loop would do with it, at the largest loop gain.
+    auto peakInLines = [&](float corner) {
+        prepare(44100.0f);
+        d->dcBlockCorner = corner;
+        d->configure(-1.0f, 1.0f, 0.8f, 0.0f);
+        std::fill(a.begin(), a.end(), 0.1f);
+        mono(0, 5 * 44100);
+        float peak = 0;
+        for (int k = 0; k < 8; ++k)
+            for (float s : d->lines[k].buffer) peak = std::max(peak, std::fabs(s));
+        return peak;
+    };
+    EXPECT_LT(peakInLines(kDcBlockCorner), 0.5f);
+    EXPECT_GT(peakInLines(0.0f), 5.0f) << "without the blocker the offset builds up";
+}
+
 TEST_F(DiffuserTest, CountZeroOrUnpreparedChangesNothing) {
     auto in = noise(5000, 5);
     std::copy(in.begin(), in.end(), a.begin());

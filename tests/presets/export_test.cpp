@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "presets/exporter.h"
+#include "presets/factory.h"
 #include "tests/engine/fixture.h"
 
 using namespace kelvoran;
@@ -408,3 +409,104 @@ TEST_F(ExportFixture, AudioThreadRunningMeanwhileNeitherHangsNorChangesTheFiles)
     EXPECT_EQ(readFile(at("busy.wav")), readFile(at("quiet.wav")));
     EXPECT_EQ(engine->ready, 1);
 }
+
+namespace {
+// Factory programs are swept at low rates: the properties below hold at any rate, and the
+// bank stays quick. Below 22050 Hz the diffusion lines can wrap to their full length and
+// ring for a minute, so diffusion is swept at 22050 Hz and the taps alone at 11025 Hz.
+float sweepRate(bool diffusion) { return diffusion ? 22050.0f : 11025.0f; }
+
+// A factory program as the exporter and the block entry see it: the wet signal alone.
+void loadFactoryProgram(ReverbEngine& e, int program, int outputs, bool diffusion) {
+    e.numOutputs = outputs;
+    switchProgram(e, program, sweepRate(diffusion));
+    setSlot(e, parDryOut, 0.0f);
+    if (!diffusion) setSlot(e, parDiffusion, 0.0f);
+}
+
+// An upper bound of how far back any tap with a gain reads (mirrored reads included).
+int longestTapReach(const ReverbEngine& e) {
+    int reach = 0;
+    for (int i = 0; i < e.numTaps; ++i) {
+        const RayTap& t = e.taps[i];
+        if (*std::max_element(t.curGain, t.curGain + 5) > 0)
+            reach = std::max(reach, std::abs(t.curDelay) + std::abs(int(e.reverseBase)));
+    }
+    return reach;
+}
+
+std::string programName(const ReverbEngine& e, int p) {
+    return std::to_string(p) + " " + std::string(e.programs[p].name);
+}
+
+struct FactoryExport : ExportFixture {
+    std::unique_ptr<ReverbEngine> factory = std::make_unique<ReverbEngine>(fillFactoryBank);
+    Exporter factoryExporter{factory.get()};
+
+    // Every program: the exported files are the impulse of 2.0 the block entry plays,
+    // sample for sample, and nothing audible follows their end within the reach of the
+    // longest tap (a quiet stretch before a late arrival must not end them). A whole
+    // response holds no offset either: it sums to nearly 0 (up to -222 without the DC
+    // blockers, program 3 at 48 kHz; below 0.02 with them).
+    void expectWholeResponses(bool diffusion) {
+        ReverbEngine& e = *factory;
+        const float rate = sweepRate(diffusion);
+        for (int p = 0; p < kNumPrograms; ++p) {
+            SCOPED_TRACE(programName(e, p));
+            loadFactoryProgram(e, p, 2, diffusion);
+            ASSERT_EQ(factoryExporter.exportImpulse(exportWavFloat, rate, 0, 0, at("ir.wav")),
+                      ExportResult::written);
+            const Wav files[2] = {readWav(at("ir1.wav")), readWav(at("ir2.wav"))};
+            const size_t length = std::max(files[0].samples.size(), files[1].samples.size());
+            ASSERT_GT(length, 0u);
+            // After the export the engine plays its program from silence, as the files do.
+            const int n = int(length) + longestTapReach(e) + int(2 * rate);
+            std::vector<float> impulse(n, 0.0f);
+            impulse[0] = 2.0f;
+            const Rendered r = render(e, impulse, impulse, 1000);
+            const std::vector<float>* played[2] = {&r.left, &r.right};
+            for (int k = 0; k < 2; ++k) {
+                SCOPED_TRACE(k ? "right" : "left");
+                const std::vector<float>& f = files[k].samples;
+                const std::vector<float>& out = *played[k];
+                for (size_t j = 0; j < f.size(); ++j) ASSERT_EQ(f[j], out[j]) << j;
+                for (size_t j = f.size(); j < out.size(); ++j)
+                    ASSERT_LE(std::fabs(out[j]), Exporter::kAudible) << "cut at " << f.size() << ": " << j;
+                double sum = 0;
+                for (float x : out) sum += x;
+                std::printf("SUM %d %d %d %.6f\n", p, int(diffusion), k, sum);
+                EXPECT_LT(std::fabs(sum), 0.02) << "offset";
+            }
+        }
+    }
+
+    // Every program's normalised export peaks at full scale: both passes render the same
+    // samples, and the peak lies in what is written. Float and 16-bit files take turns
+    // over the bank, each program and output count being exported once.
+    void expectFullScale(int outputs) {
+        ReverbEngine& e = *factory;
+        for (int p = 0; p < kNumPrograms; ++p) {
+            SCOPED_TRACE(programName(e, p));
+            loadFactoryProgram(e, p, outputs, true);
+            const bool pcm16 = p % 2;
+            clearDir();
+            ASSERT_EQ(factoryExporter.exportImpulse(pcm16 ? exportWav16 : exportWavFloat, 22050.0f, 1, 1, at("n.wav")),
+                      ExportResult::written);
+            float peak = 0;
+            for (const std::string& f : files()) peak = std::max(peak, largest(readWav(at(f)).samples));
+            if (pcm16) {
+                EXPECT_GE(peak, 32766.0f) << "within one step";
+                EXPECT_LE(peak, 32767.0f);
+            } else {
+                EXPECT_EQ(peak, 1.0f);
+            }
+        }
+    }
+};
+}  // namespace
+
+TEST_F(FactoryExport, ResponsesWithDiffusionAreWholeAndAsPlayed) { expectWholeResponses(true); }
+TEST_F(FactoryExport, ResponsesWithoutDiffusionAreWholeAndAsPlayed) { expectWholeResponses(false); }
+TEST_F(FactoryExport, NormalisedStereoPeaksAtFullScale) { expectFullScale(2); }
+TEST_F(FactoryExport, NormalisedQuadPeaksAtFullScale) { expectFullScale(4); }
+TEST_F(FactoryExport, NormalisedFivePeaksAtFullScale) { expectFullScale(5); }

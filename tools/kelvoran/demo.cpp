@@ -30,6 +30,10 @@ std::vector<float> demoPhrase() {
     const int period = rate / 196;
     std::vector<float> string(period);
     for (float& s : string) s = 0.5f * noise();
+    // A plucked string has no offset; the string's averaging would keep the noise's own for seconds.
+    float offset = 0;
+    for (float s : string) offset += s / float(period);
+    for (float& s : string) s -= offset;
     for (int j = 0, k = 0; j < rate * 3 / 2; ++j, k = (k + 1) % period) {
         const float next = string[(k + 1) % period], v = string[k];
         string[k] = 0.996f * 0.5f * (v + next);
