@@ -474,7 +474,6 @@ struct FactoryExport : ExportFixture {
                     ASSERT_LE(std::fabs(out[j]), Exporter::kAudible) << "cut at " << f.size() << ": " << j;
                 double sum = 0;
                 for (float x : out) sum += x;
-                std::printf("SUM %d %d %d %.6f\n", p, int(diffusion), k, sum);
                 EXPECT_LT(std::fabs(sum), 0.02) << "offset";
             }
         }

@@ -1,11 +1,13 @@
 // Every factory program, heard through the engine: an impulse rings out and decays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "engine/engine.h"
+#include "dsp/diffuser.h"
 #include "engine/params.h"
 #include "presets/factory.h"
 
@@ -49,5 +51,88 @@ TEST(FactorySound, EveryProgramRingsOutAndDecays) {
         EXPECT_LT(peak, 4.0f) << p << " " << name << ": no explosion";
         EXPECT_LT(windows, maxWindows) << p << " " << name << ": rings out within 20 s";
         EXPECT_GT(e->reverseBase, -kHistoryLength) << p << " " << name;
+    }
+}
+
+namespace {
+// A factory program's wet signal alone, at a rate; a corner of 0 turns the DC blockers
+// off, as the signal path was without them.
+void loadWet(ReverbEngine& e, int p, float rate, float dcCorner = kDcBlockCorner) {
+    e.setProgramAndRate(p, rate);
+    e.loadRoom(p);
+    for (int i : kProgramApplyOrder)
+        if (i != kDryGainParameter) e.applyParameter(i, e.programs[p].slot[kParameterSlot[i]]);
+    e.applyParameter(kDryGainParameter, 0.0f);
+    e.restart();
+    e.dcBlockCorner = dcCorner;
+    e.diffuser->dcBlockCorner = dcCorner;
+}
+
+// The left output for the same signal in both inputs.
+std::vector<float> renderLeft(ReverbEngine& e, const std::vector<float>& in) {
+    const int block = 490, n = int(in.size());
+    std::vector<float> left(n), right(block), spare(block);
+    for (int pos = 0; pos < n; pos += block) {
+        const int c = std::min(block, n - pos);
+        float* ins[2] = {const_cast<float*>(in.data()) + pos, const_cast<float*>(in.data()) + pos};
+        float* outs[6] = {left.data() + pos, right.data(), spare.data(), spare.data(), spare.data(), spare.data()};
+        e.processBlock(ins, outs, c, 2, 2);
+    }
+    return left;
+}
+
+double mean(const std::vector<float>& x, size_t from) {
+    double s = 0;
+    for (size_t j = from; j < x.size(); ++j) s += x[j];
+    return s / double(x.size() - from);
+}
+
+// Level in dB of the tone at f over the last `cycles` whole cycles.
+double toneDb(const std::vector<float>& x, double f, double rate, int cycles) {
+    const int n = int(cycles * rate / f), from = int(x.size()) - n;
+    double re = 0, im = 0;
+    for (int j = from; j < int(x.size()); ++j) {
+        const double phase = 2 * M_PI * f * j / rate;
+        re += x[j] * std::cos(phase), im += x[j] * std::sin(phase);
+    }
+    return 20 * std::log10(2 * std::sqrt(re * re + im * im) / n + 1e-30);
+}
+}  // namespace
+
+TEST(FactorySound, ConstantInputLeavesNoOffsetInTheWetSignal) {
+    auto e = std::make_unique<ReverbEngine>(fillFactoryBank);
+    const float rate = 22050.0f;
+    const std::vector<float> offset(4 * int(rate), 0.25f);
+    double worstWithout = 0;
+    for (int p = 0; p < kNumPrograms; ++p) {
+        loadWet(*e, p, rate, 0.0f);
+        const double without = mean(renderLeft(*e, offset), 3 * int(rate));
+        worstWithout = std::max(worstWithout, std::fabs(without));
+        loadWet(*e, p, rate);
+        // The onset rings out like any sound, and long tails still ring in the last second;
+        // what is left there is a fraction of the offset the path kept without the blockers.
+        const double with = mean(renderLeft(*e, offset), 3 * int(rate));
+        EXPECT_LT(std::fabs(with), std::max(0.25 * std::fabs(without), 0.0025))
+            << p << " " << e->programs[p].name << ": " << without << " without the blockers";
+    }
+    EXPECT_GT(worstWithout, 0.1);
+}
+
+TEST(FactorySound, TonesFrom40HzPassAsWithoutTheDcBlockers) {
+    auto e = std::make_unique<ReverbEngine>(fillFactoryBank);
+    const float rate = 22050.0f;
+    for (double f : {40.0, 1000.0}) {
+        std::vector<float> tone(int(1.5 * rate));
+        for (size_t j = 0; j < tone.size(); ++j) tone[j] = float(0.25 * std::sin(2 * M_PI * f * double(j) / rate));
+        for (int p = 0; p < kNumPrograms; ++p) {
+            // Bent diffusion shifts the pitch of the tail round its loop, where the loop's
+            // own blocker works: there the tone's level is not the same measure.
+            if (e->programs[p].slot[parBend] != 0.5f) continue;
+            loadWet(*e, p, rate, 0.0f);
+            const double before = toneDb(renderLeft(*e, tone), f, rate, int(f / 2));
+            loadWet(*e, p, rate);
+            const double now = toneDb(renderLeft(*e, tone), f, rate, int(f / 2));
+            EXPECT_NEAR(now, before, 0.1) << f << " Hz, " << p << " " << e->programs[p].name;
+        }
     }
 }
