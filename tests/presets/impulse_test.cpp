@@ -58,12 +58,7 @@ namespace {
 // A factory program's wet signal alone, at a rate; a corner of 0 turns the DC blockers
 // off, as the signal path was without them.
 void loadWet(ReverbEngine& e, int p, float rate, float dcCorner = kDcBlockCorner) {
-    e.setProgramAndRate(p, rate);
-    e.loadRoom(p);
-    for (int i : kProgramApplyOrder)
-        if (i != kDryGainParameter) e.applyParameter(i, e.programs[p].slot[kParameterSlot[i]]);
-    e.applyParameter(kDryGainParameter, 0.0f);
-    e.restart();
+    e.switchProgram(p, rate, [&](int i, float x) { e.applyParameter(i, i == kDryGain ? 0.0f : x); });
     e.dcBlockCorner = dcCorner;
     e.diffuser->dcBlockCorner = dcCorner;
 }
