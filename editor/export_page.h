@@ -12,6 +12,7 @@ public:
     explicit ExportPage(KLAnimScreen& screen) : KLFace(screen) {}
 
     void draw(CDrawContext* context) override;
+    // A whole gesture: the click, and for SAVE the file dialog.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
 
     // The choices the editor's idle hands to the exporter.
@@ -25,6 +26,10 @@ public:
     ChoiceRow normalise{32, 272, "Off", "On", 1};
     ChoiceRow save{32, 344, "SAVE", -1};
     float exportRate = -1.f;  // set once a file name has been chosen
+
+private:
+    // Asks for the file name; true when one was chosen.
+    bool chooseFile();
 };
 
 }  // namespace kelvoran

@@ -17,17 +17,29 @@ public:
     ~KLMeterScreen() override;
 
     void draw(CDrawContext* context) override;
+    // Dragging the dot moves the panner in whole steps of 2 pixels within 2..48.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
 
     float level[5] = {1.f, 1.f, 1.f, 1.f, 1.f};
     uint32_t lastDrawTime = 0;
+    // Milliseconds of the clock the peak decay runs on.
+    uint32_t (*clock)() = nullptr;
 
 private:
+    void decayPeaks(uint32_t elapsed);
+    void drawPanner(int numOutputs);
+    void drawLevels(int numOutputs);
+    void dragTo(const CPoint& where);
+
     KelvoranEditor* editor;
     ReverbEngine* engine;
     COffscreenContext* image;
+    // the drag
+    bool grabbed = false;
+    bool firstStep = false;
+    int grabX = 0, grabY = 0;
 };
 
 }  // namespace kelvoran

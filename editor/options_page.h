@@ -16,6 +16,11 @@ public:
     ChoiceRow knobMode;
     ChoiceRow dryValues;
     ChoiceRow back;
+
+private:
+    // The two settings live in the bank header, which a loaded bank or a reset
+    // preset may change while the page is open: the rows show what is stored.
+    void showStoredFlags();
 };
 
 }  // namespace kelvoran
