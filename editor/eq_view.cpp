@@ -129,6 +129,7 @@ void EqView::drawBands(CDrawContext* c) {
     c->setLineWidth(1);
     c->setFont(kNormalFontSmall);
     c->setFontColor(kWhiteCColor);
+    CRect labels[4];
     for (int b = 0; b < 4; ++b) {
         const float hz = engine.eqFreq[b];
         const float bin = hz * 8192.f / rate;
@@ -141,7 +142,18 @@ void EqView::drawBands(CDrawContext* c) {
         c->drawLine(CPoint(x, 44), CPoint(x, 364));
         if (numbers) numbers->drawTransparent(c, CRect(x - 4, y - 4, x + 5, y + 6), CPoint(0, 10 * b));
 
-        const CRect box = y <= kZeroY ? CRect(x - 18, y - 23, x + 17, y - 11) : CRect(x - 18, y + 11, x + 17, y + 23);
+        // Above a raised point, below a lowered one; on the other side when a closer
+        // band's label already sits there.
+        const CRect above(x - 18, y - 23, x + 17, y - 11), below(x - 18, y + 11, x + 17, y + 23);
+        CRect box = y <= kZeroY ? above : below;
+        const CRect other = y <= kZeroY ? below : above;
+        auto taken = [&](const CRect& r) {
+            for (int k = 0; k < b; ++k)
+                if (labels[k].rectOverlap(r)) return true;
+            return false;
+        };
+        if (taken(box) && !taken(other)) box = other;
+        labels[b] = box;
         c->setFillColor(kLabelBox);
         c->fillRect(box);
         char text[16];

@@ -128,6 +128,22 @@ TEST_F(EqViewTest, ImageShowsTheCurveBandNumbersAndLabels) {
     EXPECT_GT(countPixels(CRect(lx - 18, 8, lx + 17, 8 + 204), rgb(80, 80, 100)), 100);
 }
 
+// Labels of bands close together do not cover each other: the later one moves below.
+TEST_F(EqViewTest, LabelsOfNearbyBandsDoNotOverlap) {
+    effect->setParameter(kEq2Freq, 0.40f);
+    effect->setParameter(kEq3Freq, 0.42f);
+    render();
+    const long x1 = bandLine(1) - 8, x2 = bandLine(2) - 8;
+    ASSERT_LT(x2 - x1, 35);
+    const CRect aboveFirst(8 + x1 - 18, 8 + 204 - 23, 8 + x1 + 17, 8 + 204 - 11);
+    const CRect belowSecond(8 + x2 - 18, 8 + 204 + 11, 8 + x2 + 17, 8 + 204 + 23);
+    EXPECT_GT(countPixels(aboveFirst, rgb(80, 80, 100)), 200);
+    EXPECT_GT(countPixels(belowSecond, rgb(80, 80, 100)), 200);
+    // far apart, every label keeps its place above the flat curve
+    EXPECT_GT(countPixels(CRect(bandLine(3) - 18, 8 + 204 - 23, bandLine(3) + 17, 8 + 204 - 11), rgb(80, 80, 100)),
+              200);
+}
+
 TEST_F(EqViewTest, EqChangeInTheRoomEditorShowsTheEqViewFor29Redraws) {
     editor().setParameter(tagViewToggle, 0);
     render();
