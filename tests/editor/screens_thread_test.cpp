@@ -1,6 +1,7 @@
-// The editor's screens draw while the host's audio thread runs: the EQ view, the meter
-// and the impulse screen read what the audio thread and the tracer write only through
-// published copies and single atomic values (run under ThreadSanitizer by scripts/test).
+// The editor's screens draw while the host's audio thread runs and automates an EQ band:
+// the EQ view, the meter and the impulse screen read what the audio thread and the
+// tracer write only through published copies and single atomic values (scripts/test
+// runs this under ThreadSanitizer).
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -16,7 +17,7 @@ namespace {
 
 class EditorThreadsScreens : public EditorTest {};
 
-TEST_F(EditorThreadsScreens, ScreensDrawAndDragWhileAudioRuns) {
+TEST_F(EditorThreadsScreens, ScreensDrawWhileAudioRunsAndAutomatesTheEq) {
     open();
     editor().setParameter(tagEqView, 1);
     AEffect* e = effect->getAeffect();
@@ -32,23 +33,24 @@ TEST_F(EditorThreadsScreens, ScreensDrawAndDragWhileAudioRuns) {
         float* outs[6];
         for (int k = 0; k < 6; ++k) outs[k] = out[k].data();
         uint32_t r = 1;
-        while (!stop) {
+        for (int block = 0; !stop; ++block) {
+            // host automation of an EQ band arriving on the audio thread
+            if (block % 2 == 0) engine().applyParameter(kEq2Gain, float(block % 32) / 32.0f);
             for (float& x : in) r = r * 1664525u + 1013904223u, x = float(r >> 8) / 16777216.0f - 0.5f;
             e->processReplacing(e, ins, outs, 256);
             for (float x : out[0]) finite = finite && std::isfinite(x);
         }
     });
     const CRect meter = editor().meterScreen->getViewSize();
-    for (int round = 0; round < 30; ++round) {
-        // drag an EQ band and the panner, then let the idle draw everything
-        press(100 + round, 200);
-        move(140 + 3 * round, 180 - round);
-        release(140 + 3 * round, 180 - round);
-        const long px = meter.left + 2 * long(engine().panX), py = meter.top + 2 * long(engine().panY);
-        press(px, py);
-        move(px + (round % 2 ? 6 : -6), py);
-        release(px + (round % 2 ? 6 : -6), py);
-        pacedIdle();
+    for (int round = 0; round < 300; ++round) {
+        if (round % 10 == 0) {
+            // drag the panner and let a paced idle step pick up the tracer's copy
+            const long px = meter.left + 2 * long(engine().panX), py = meter.top + 2 * long(engine().panY);
+            press(px, py);
+            move(px + (round % 20 ? 6 : -6), py);
+            release(px + (round % 20 ? 6 : -6), py);
+            pacedIdle();
+        }
         render();
     }
     stop = true;
