@@ -6,11 +6,6 @@
 
 namespace kelvoran {
 
-namespace {
-constexpr uint8_t kCircularKnobs = 1;  // bit 0 of preferenceFlags
-constexpr uint8_t kKeepDryLevel = 2;   // bit 1: dry output preset values OFF
-}  // namespace
-
 OptionsPage::OptionsPage(KLAnimScreen& s)
     : KLFace(s),
       knobMode(32, 128, "Linear", "Circular", 0),
@@ -21,8 +16,8 @@ OptionsPage::OptionsPage(KLAnimScreen& s)
 
 void OptionsPage::showStoredFlags() {
     const uint8_t flags = screen.engine().bankHeader.preferenceFlags;
-    const int32_t knobs = (flags & kCircularKnobs) ? 1 : 0;
-    const int32_t dry = (flags & kKeepDryLevel) ? 1 : 0;
+    const int32_t knobs = (flags & prefCircularKnobs) ? 1 : 0;
+    const int32_t dry = (flags & prefKeepDry) ? 1 : 0;
     if (knobMode.selected != knobs) knobMode.selected = knobs, knobMode.highlight = 0;
     if (dryValues.selected != dry) dryValues.selected = dry, dryValues.highlight = 0;
 }
@@ -46,8 +41,8 @@ CMouseEventResult OptionsPage::onMouseDown(CPoint& where, const long& buttons) {
     dryValues.hitTest(x, y);
     back.hitTest(x, y);
     uint8_t& flags = screen.engine().bankHeader.preferenceFlags;
-    flags = uint8_t((flags & ~(kCircularKnobs | kKeepDryLevel)) | (knobMode.selected != 0 ? kCircularKnobs : 0) |
-                    (dryValues.selected != 0 ? kKeepDryLevel : 0));
+    flags = uint8_t((flags & ~(prefCircularKnobs | prefKeepDry)) | (knobMode.selected != 0 ? prefCircularKnobs : 0) |
+                    (dryValues.selected != 0 ? prefKeepDry : 0));
     if (back.selected >= 0) {
         back.selected = -1;
         screen.editor().setParameter(tagOptions, 0);

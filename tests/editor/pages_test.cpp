@@ -113,13 +113,13 @@ TEST_F(OptionsTest, RowsSetThePreferenceFlagsAndBackReturns) {
     EXPECT_EQ(pixel(8 + 2, 8 + 2), bitmapPixel(editor().bitmap(kBmpOptionsPage), 2, 2));
 
     clickRowButton(32, 128, 1);  // Circular
-    EXPECT_EQ(flags(), 1);
+    EXPECT_EQ(flags(), prefCircularKnobs);
     idle();
     EXPECT_EQ(editor().getKnobMode(), kRelativCircularMode);
     clickRowButton(32, 216, 1);  // OFF
-    EXPECT_EQ(flags(), 3);
+    EXPECT_EQ(flags(), prefCircularKnobs | prefKeepDry);
     clickRowButton(32, 128, 0);  // Linear
-    EXPECT_EQ(flags(), 2);
+    EXPECT_EQ(flags(), prefKeepDry);
     idle();
     EXPECT_EQ(editor().getKnobMode(), kLinearMode);
     render();
@@ -131,11 +131,11 @@ TEST_F(OptionsTest, RowsSetThePreferenceFlagsAndBackReturns) {
     EXPECT_EQ(editor().page, pageNormal);
     EXPECT_EQ(control(tagOptions)->getValue(), 0.0f);
     EXPECT_EQ(screen().options.back.selected, -1);
-    EXPECT_EQ(flags(), 2);
+    EXPECT_EQ(flags(), prefKeepDry);
 }
 
 TEST_F(OptionsTest, ClicksOutsideTheButtonsChangeNothing) {
-    engine().bankHeader.preferenceFlags = 2;
+    engine().bankHeader.preferenceFlags = prefKeepDry;
     open();
     clickControl(tagOptions);
     // the gap between two buttons, the boxes' own edges, and far away
@@ -143,7 +143,7 @@ TEST_F(OptionsTest, ClicksOutsideTheButtonsChangeNothing) {
                              {7 + 60, 8 + 128}, {7 + 60, 8 + 144}, {7 + 300, 8 + 136}};
     for (const CPoint& p : misses) {
         click(p.h, p.v);
-        EXPECT_EQ(flags(), 2) << p.h << "," << p.v;
+        EXPECT_EQ(flags(), prefKeepDry) << p.h << "," << p.v;
         EXPECT_EQ(editor().page, pageOptions);
     }
 }
@@ -153,9 +153,9 @@ TEST_F(OptionsTest, RowsFollowFlagsChangedElsewhere) {
     engine().bankHeader.preferenceFlags = 0;
     open();
     clickControl(tagOptions);
-    engine().bankHeader.preferenceFlags = 2;  // e.g. a bank the host restored
+    engine().bankHeader.preferenceFlags = prefKeepDry;  // e.g. a bank the host restored
     clickRowButton(32, 128, 1);               // Circular
-    EXPECT_EQ(flags(), 3);
+    EXPECT_EQ(flags(), prefCircularKnobs | prefKeepDry);
 }
 
 TEST_F(OptionsTest, DryValuesOffKeepsTheDryKnobAtZeroOnReopening) {
