@@ -135,14 +135,14 @@ void EqView::drawBands(CDrawContext* c) {
         const float bin = hz * 8192.f / rate;
         const int i = std::clamp(toInt(bin), 0, kEqResponseLength / 2);
         const int value = std::clamp(toInt(response.spectrum[i] * 100.f + 0.5f), -160, 160);
-        const int x = toInt(std::pow(bin / 4096.f, kFreqExponent) * 400.f) + 1;
+        const int x = column(hz, rate) + 1;
         const int y = kZeroY - value;
 
         c->setFrameColor(b == selectedBand ? kSelectedLine : kBandLine);
         c->drawLine(CPoint(x, 44), CPoint(x, 364));
-        if (numbers) numbers->drawTransparent(c, CRect(x - 4, y - 4, x + 5, y + 6), CPoint(0, 10 * b));
+        if (numbers) numbers->drawTransparent(c, CRect(x - 4, y - 4, x + 5, y + 5), CPoint(0, 10 * b));
 
-        // Above a raised point, below a lowered one; on the other side when a closer
+        // Above a raised point, below a lowered one; on the other side when a nearby
         // band's label already sits there.
         const CRect above(x - 18, y - 23, x + 17, y - 11), below(x - 18, y + 11, x + 17, y + 23);
         CRect box = y <= kZeroY ? above : below;
