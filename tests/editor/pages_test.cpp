@@ -263,6 +263,22 @@ TEST_F(ExportTest, CancellingTheDialogKeepsThePageWithSaveNotHighlighted) {
     EXPECT_NE(pixel(8 + 10, 8 + 380), rgb(255, 250, 225));
 }
 
+TEST_F(ExportTest, FileTypeFollowsTheFormat) {
+    const struct {
+        int choice;
+        const char* name;
+        const char* extension;
+    } cases[] = {{0, "16 bit WAV", "wav"}, {1, "32 IEEE float WAV", "wav"}, {2, "32 IEEE float RAW", "raw"}};
+    for (const auto& c : cases) {
+        clickRowButton(32, 184, c.choice);
+        clickSave();  // cancelled
+        EXPECT_EQ(editor().exportRequest.filterName, c.name);
+        EXPECT_EQ(editor().exportRequest.extensions, std::vector<std::string>{c.extension});
+        EXPECT_TRUE(editor().exportRequest.save);
+    }
+    EXPECT_EQ(hostLog().dialogTitles.size(), 3u);
+}
+
 TEST_F(ExportTest, ReopeningShowsTheInitialChoices) {
     clickRowButton(32, 128, 1);
     clickRowButton(32, 184, 1);
