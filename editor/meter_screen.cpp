@@ -14,7 +14,7 @@ namespace {
 
 // Pixel size of a panner wedge for an output gain (46 at gain 4).
 int pannerSize(float gain) { return toInt((std::log10(gain * 0.25f) + 1.f) * 46.f); }
-// Pixel size of a level wedge: 60 dB over `span` pixels per decade-third.
+// Pixel size of a level wedge: three decades of level (60 dB) over 3 x perDecade pixels.
 int levelSize(float level, float perDecade) { return std::max(toInt((std::log10(level) + 3.f) * perDecade), 0); }
 
 void drawPart(CBitmap* b, CDrawContext* c, CRect r, CPoint offset = CPoint(0, 0)) {
