@@ -82,24 +82,36 @@ void BM_BlockNoTaps(benchmark::State& state) {
 BENCHMARK(BM_BlockNoTaps)->ArgNames({"stereo", "outputs"})
     ->Args({0, 2})->Args({1, 2})->Args({0, 5})->Args({1, 5})->Unit(benchmark::kMillisecond);
 
+// isa: 0 SSE2, 1 AVX2, 2 AVX-512 (skipped where the processor lacks it), 3 the widest.
+const LaneKernels* kernelsFor(benchmark::State& state, int64_t isa) {
+    const LaneKernels* k = isa == 3 ? &bestLaneKernels() : laneKernelsFor(LaneIsa(isa));
+    if (!k) state.SkipWithError("not on this processor");
+    else state.SetLabel(k->name);
+    return k;
+}
+
 void BM_Block512Taps(benchmark::State& state) {
     Setup s(true, int(state.range(0)));
     s.steadyTaps(512);
+    if (!(s.e->laneKernels = kernelsFor(state, state.range(1)))) return;
     for (auto _ : state) s.second();
 }
-BENCHMARK(BM_Block512Taps)->ArgNames({"outputs"})->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Block512Taps)->ArgNames({"outputs", "isa"})
+    ->ArgsProduct({{2, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 // The 512 steady taps alone, a second's worth of blocks: the plain per-tap loop
-// (renderer 0) beside the grouped renderer the block uses (renderer 1).
+// (renderer 0) beside the vector lanes the block uses (renderer 1 + isa: 1 SSE2,
+// 2 AVX2, 3 AVX-512).
 void BM_TapRenderer(benchmark::State& state) {
-    const bool grouped = state.range(0) != 0;
+    const int renderer = int(state.range(0));
     const int outputs = int(state.range(1));
     Setup s(true, outputs);
     s.steadyTaps(512);
     ReverbEngine& e = *s.e;
+    if (renderer && !(e.laneKernels = kernelsFor(state, renderer - 1))) return;
     for (auto _ : state) {
         for (int b = 0; b < kBlocksPerSecond; ++b) {
-            if (grouped) {
+            if (renderer) {
                 e.renderTaps(s.outs, outputs, kBlock);
             } else {
                 for (int i = 0; i < e.numTaps; ++i) e.renderTap(e.taps[i], s.outs, outputs, kBlock);
@@ -109,7 +121,7 @@ void BM_TapRenderer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TapRenderer)->ArgNames({"renderer", "outputs"})
-    ->Args({0, 2})->Args({1, 2})->Args({0, 5})->Args({1, 5})->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{0, 1, 2, 3}, {2, 5}})->Unit(benchmark::kMillisecond);
 
 // The first block after a program switch: commit, trace 4096 units, commit.
 void BM_RebuildAfterSwitch(benchmark::State& state) {

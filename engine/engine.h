@@ -6,6 +6,7 @@
 
 #include "base/shared.h"
 #include "dsp/dc_blocker.h"
+#include "dsp/tap_lanes.h"
 #include "engine/params.h"
 #include "engine/program.h"
 
@@ -243,6 +244,9 @@ struct ReverbEngine {
     // The plain renderer of one tap; renderTaps gives the same result for all of them faster.
     void renderTap(RayTap& tap, float* const* outs, int numOuts, int count);
     void renderTaps(float* const* outs, int numOuts, int count);
+    // The vector kernels renderTaps uses: the processor's widest unless a test or a
+    // benchmark picks others.
+    const LaneKernels* laneKernels = &bestLaneKernels();
 
     KelvoranProgram& program() { return programs[currentProgram.load()]; }
 
@@ -260,7 +264,9 @@ struct ReverbEngine {
     // A table rebuild asked for by the parameter path happens here, on the tracing thread.
     void takeTableRebuild();
     void resizeDryBuffers();
-    bool renderSteadyGroup(RayTap* const* group, float* const* outs, int numOuts, int count);
+    LaneBatch laneBatch;
+    int laneOwner[kLaneCapacity];  // the tap behind each lane
+    int fillSteadyLanes(int numOuts);
 };
 
 // The new tap becomes the current one: at the end of a cross-fade or all at once.

@@ -317,44 +317,106 @@ TEST(Sound, MovingAWallWhileASinePlaysCrossFadesWithoutAClick) {
     EXPECT_GT(abrupt, smooth) << "an abrupt switch steps harder than the cross-fade";
 }
 
-TEST(TapRenderer, GroupedRenderingEqualsThePlainRendererBitForBit) {
+// Random taps over noise histories: steady, silent and cross-fading ones mixed.
+void setRandomTaps(ReverbEngine& e, int n, uint32_t seed, int pendingEvery) {
+    uint32_t r = seed;
+    auto rnd = [&] { return (r = r * 1103515245u + 12345u) >> 9; };
+    e.numTaps = n;
+    for (int i = 0; i < n; ++i) {
+        RayTap& t = e.taps[i];
+        t.curHistory = i % 3 ? e.history1 : e.history2;
+        t.newHistory = i % 2 ? e.history1 : e.history2;
+        t.curDelay = -int(rnd() % 200000);
+        t.newDelay = -int(rnd() % 200000);
+        t.curLowpassCoef = float(rnd() % 1000) / 1000.0f + 0.001f;
+        t.newLowpassCoef = float(rnd() % 1000) / 1000.0f + 0.001f;
+        t.curLowpassState = t.newLowpassState = 0.01f;
+        for (int k = 0; k < 5; ++k) t.curGain[k] = i % 23 == 0 ? 0.0f : float(rnd() % 100) / 100.0f;
+        for (int k = 0; k < 5; ++k) t.newGain[k] = float(rnd() % 100) / 100.0f;
+        t.fadeStep = 0.0001f + float(rnd() % 100) * 1e-6f;
+        t.fade = i % 5 == 0 ? 1.0f : float(rnd() % 1000) / 1000.0f * 0.05f;  // some end in the block
+        t.pending = pendingEvery > 0 && i % pendingEvery == 5;
+    }
+}
+
+std::vector<const LaneKernels*> supportedLaneKernels() {
+    std::vector<const LaneKernels*> all;
+    for (LaneIsa isa : {LaneIsa::Sse2, LaneIsa::Avx2, LaneIsa::Avx512})
+        if (const LaneKernels* k = laneKernelsFor(isa)) all.push_back(k);
+    return all;
+}
+
+struct TapSnapshot {
+    float cur, next, fade;
+    uint8_t pending;
+    int delay;
+    bool operator==(const TapSnapshot&) const = default;
+};
+std::vector<TapSnapshot> snapshot(const ReverbEngine& e) {
+    std::vector<TapSnapshot> v;
+    for (int i = 0; i < e.numTaps; ++i) {
+        const RayTap& t = e.taps[i];
+        v.push_back({t.curLowpassState, t.newLowpassState, t.fade, t.pending.load(), t.curDelay});
+    }
+    return v;
+}
+
+// Each tap's filtered signal from the vector kernels is the plain renderer's bit for bit
+// (a tap alone on one output at gain 1 shows it unchanged); all taps together differ
+// only in the order of the sum, so the outputs stay within 1e-6 of their peak of the
+// exact sum.
+TEST(TapRenderer, VectorKernelsMatchThePlainRenderer) {
     auto e = makeEngine();
     auto in = noise(kHistoryLength / 4);
     for (int i = 0; i < kHistoryLength; ++i) e->history1[i] = in[i % in.size()], e->history2[i] = -in[(i * 7) % in.size()];
-    auto setTaps = [&] {
-        uint32_t r = 9;
-        auto rnd = [&] { return (r = r * 1103515245u + 12345u) >> 9; };
-        e->numTaps = 300;
-        for (int i = 0; i < 300; ++i) {
-            RayTap& t = e->taps[i];
-            t.curHistory = i % 3 ? e->history1 : e->history2;
-            t.newHistory = e->history1;
-            t.curDelay = -int(rnd() % 200000);
-            t.newDelay = -int(rnd() % 200000);
-            t.curLowpassCoef = float(rnd() % 1000) / 1000.0f + 0.001f;
-            t.newLowpassCoef = 0.5f;
-            t.curLowpassState = t.newLowpassState = 0.01f;
-            for (int k = 0; k < 5; ++k) t.curGain[k] = i % 23 == 0 ? 0.0f : float(rnd() % 100) / 100.0f;
-            for (int k = 0; k < 5; ++k) t.newGain[k] = 0.3f;
-            t.fade = 0.7f, t.fadeStep = 0.0001f;
-            t.pending = i % 41 == 5;
-        }
-    };
-    for (int outputs : {2, 4, 5})
-        for (int count : {1, 37, 512}) {
-            for (int writePos : {1000, kHistoryLength - 20}) {
-                std::vector<std::vector<float>> a(5, std::vector<float>(count, 0.0f)), b = a;
-                float* oa[5] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data()};
-                float* ob[5] = {b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data()};
-                e->writePos = writePos;
-                setTaps();
-                e->renderTaps(oa, outputs, count);
-                std::vector<float> states;
-                for (int i = 0; i < 300; ++i) states.push_back(e->taps[i].curLowpassState);
-                setTaps();
-                for (int i = 0; i < 300; ++i) e->renderTap(e->taps[i], ob, outputs, count);
-                for (int k = 0; k < outputs; ++k) ASSERT_EQ(a[k], b[k]) << outputs << " " << count << " " << writePos;
-                for (int i = 0; i < 300; ++i) ASSERT_EQ(states[i], e->taps[i].curLowpassState) << i;
-            }
-        }
+    for (const LaneKernels* kernels : supportedLaneKernels()) {
+        e->laneKernels = kernels;
+        for (int outputs : {2, 4, 5})
+            for (int count : {1, 3, 37, 512})
+                for (int writePos : {1000, kHistoryLength - 20}) {
+                    SCOPED_TRACE(std::string(kernels->name) + " outputs " + std::to_string(outputs) +
+                                 " count " + std::to_string(count) + " at " + std::to_string(writePos));
+                    std::vector<std::vector<float>> a(5, std::vector<float>(count, 0.0f)), b = a;
+                    float* oa[5] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data()};
+                    float* ob[5] = {b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data()};
+                    e->writePos = writePos;
+                    setRandomTaps(*e, 300, 9, 41);
+                    e->renderTaps(oa, outputs, count);
+                    auto states = snapshot(*e);
+                    // The plain renderer, each tap into silence, summed exactly.
+                    std::vector<std::vector<double>> exact(5, std::vector<double>(count, 0.0));
+                    setRandomTaps(*e, 300, 9, 41);
+                    for (int i = 0; i < 300; ++i) {
+                        for (auto& o : b) std::fill(o.begin(), o.end(), 0.0f);
+                        e->renderTap(e->taps[i], ob, outputs, count);
+                        for (int k = 0; k < outputs; ++k)
+                            for (int j = 0; j < count; ++j) exact[k][j] += b[k][j];
+                    }
+                    ASSERT_TRUE(states == snapshot(*e)) << "tap states differ";
+                    for (int k = 0; k < outputs && count > 1; ++k) {  // one sample has no peak to speak of
+                        double peak = 0, worst = 0;
+                        for (int j = 0; j < count; ++j)
+                            peak = std::max(peak, std::fabs(exact[k][j])), worst = std::max(worst, std::fabs(a[k][j] - exact[k][j]));
+                        ASSERT_LE(worst, 1e-6 * peak) << "output " << k;
+                    }
+                    auto onlyTap = [&](int i) {
+                        setRandomTaps(*e, 300, 9, 41);
+                        for (int m = 0; m < 300; ++m) {
+                            RayTap& t = e->taps[m];
+                            for (int k = 0; k < 5; ++k) t.curGain[k] = t.newGain[k] = m == i && k == 0 ? 1.0f : 0.0f;
+                            if (m != i) t.pending = 0;
+                        }
+                    };
+                    for (int i : {0, 1, 5, 100, 299}) {
+                        std::fill(a[0].begin(), a[0].end(), 0.0f), std::fill(b[0].begin(), b[0].end(), 0.0f);
+                        onlyTap(i);
+                        e->renderTaps(oa, outputs, count);
+                        const float state = e->taps[i].curLowpassState;
+                        onlyTap(i);
+                        e->renderTap(e->taps[i], ob, outputs, count);
+                        ASSERT_EQ(a[0], b[0]) << "tap " << i;
+                        ASSERT_EQ(state, e->taps[i].curLowpassState) << "tap " << i;
+                    }
+                }
+    }
 }

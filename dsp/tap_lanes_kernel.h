@@ -1,0 +1,109 @@
+// The lane kernels, written once over a vector type V (see the tap_lanes_*.cpp units,
+// each of which includes this file for its own instruction set). Everything here has
+// internal linkage, so no copy built for a wider instruction set can stand in for
+// another at link time.
+//
+// V provides: T (vector), M (lane mask), W (lanes), load, store, set1, add, sub, mul, min,
+// less(a, b) = a < b, greater, select(m, a, b) = m ? a : b, keep(m, a) = m ? a : 0,
+// rows(p, j, X) (X[s] = lane i: p[i][j + s], s = 0..3) and sum (across the lanes, in a
+// fixed order).
+#pragma once
+
+namespace kelvoran {
+namespace {
+
+constexpr int kWrap = 1 << 20;
+constexpr int kWrapMask = kWrap - 1;
+constexpr float kGuard = 1e-20f;  // as the plain renderer adds against denormal numbers
+
+// The read pointer of every lane at block sample 0, and per group of W lanes the first
+// sample at which one of them would pass the end of its history.
+template <class V>
+inline void prepareReads(LaneBatch& b) {
+    for (int l = 0; l < b.lanes; l += V::W) {
+        int safe = kWrap;
+        for (int i = l; i < l + V::W; ++i) {
+            b.base[i] = b.history[i] + b.first[i];
+            if (kWrap - b.first[i] < safe) safe = kWrap - b.first[i];
+        }
+        b.safe[l / V::W] = safe;
+    }
+}
+
+// Samples j .. j + valid - 1 of lanes l .. l + W - 1 (valid 1 .. 4), transposed: X[s]
+// holds sample j + s of every lane. Where the group would read past the end of a history,
+// or the block ends inside the four samples, the rows are gathered one sample at a time.
+template <class V>
+inline void loadRows(const LaneBatch& b, int l, int j, int valid, typename V::T X[4]) {
+    // Every lane reads forward in its history: the processor's own prefetcher keeps up
+    // (software prefetches cost more than they saved here).
+    if (valid == 4 && j + 4 <= b.safe[l / V::W]) {
+        V::rows(b.base + l, j, X);
+        return;
+    }
+    alignas(64) float tmp[V::W][4];
+    const float* p[V::W];
+    for (int i = 0; i < V::W; ++i) {
+        for (int s = 0; s < 4; ++s)
+            tmp[i][s] = s < valid ? b.history[l + i][(b.first[l + i] + j + s) & kWrapMask] : 0.0f;
+        p[i] = tmp[i];
+    }
+    V::rows(p, 0, X);
+}
+
+template <class V, int N>
+inline void addSums(const typename V::T (*acc)[4], float* const* outs, int j, int valid) {
+    for (int k = 0; k < N; ++k)
+        for (int s = 0; s < valid; ++s) outs[k][j + s] += V::sum(acc[k][s]);
+}
+
+// Four samples (fewer at the end of a block) of every lane: the sums per output and
+// sample stay in registers across all groups and are reduced across the lanes once.
+template <class V, int N>
+inline void steadyQuad(LaneBatch& b, float* const* outs, int j, int valid) {
+    using T = typename V::T;
+    const T D = V::set1(kGuard);
+    T acc[N][4];
+    for (int k = 0; k < N; ++k)
+        for (int s = 0; s < 4; ++s) acc[k][s] = V::set1(0.0f);
+    for (int l = 0; l < b.lanes; l += V::W) {
+        const T O = V::load(b.coef + l), O1 = V::load(b.rest + l);
+        T X[4], Ys[4], Y = V::load(b.state + l);
+        loadRows<V>(b, l, j, valid, X);
+        for (int s = 0; s < 4; ++s) Ys[s] = Y = V::add(V::add(V::mul(O, X[s]), D), V::mul(O1, Y));
+        V::store(b.state + l, valid == 4 ? Y : Ys[valid - 1]);
+        for (int k = 0; k < N; ++k) {
+            const T G = V::load(b.gain[k] + l);
+            for (int s = 0; s < 4; ++s) acc[k][s] = V::add(acc[k][s], V::mul(G, Ys[s]));
+        }
+    }
+    addSums<V, N>(acc, outs, j, valid);
+}
+
+template <class V, int N>
+void steadyLanes(LaneBatch& b, float* const* outs, int count) {
+    prepareReads<V>(b);
+    int j = 0;
+    for (; j + 4 <= count; j += 4) steadyQuad<V, N>(b, outs, j, 4);
+    if (j < count) steadyQuad<V, N>(b, outs, j, count - j);
+}
+
+template <class V, template <class, int> class K>
+void byOutputs(LaneBatch& b, float* const* outs, int numOuts, int count) {
+    if (numOuts >= 5) K<V, 5>::run(b, outs, count);
+    else if (numOuts == 4) K<V, 4>::run(b, outs, count);
+    else K<V, 2>::run(b, outs, count);
+}
+
+template <class V, int N>
+struct Steady {
+    static void run(LaneBatch& b, float* const* outs, int count) { steadyLanes<V, N>(b, outs, count); }
+};
+
+template <class V>
+LaneKernels kernelsFor(LaneIsa isa, const char* name) {
+    return {isa, V::W, byOutputs<V, Steady>, nullptr, nullptr, name};
+}
+
+}  // namespace
+}  // namespace kelvoran
