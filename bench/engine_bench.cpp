@@ -8,6 +8,7 @@
 #include "engine/display_copy.h"
 #include "engine/engine.h"
 #include "engine/params.h"
+#include "engine/tags.h"
 
 using namespace kelvoran;
 
@@ -122,6 +123,28 @@ void BM_TapRenderer(benchmark::State& state) {
 }
 BENCHMARK(BM_TapRenderer)->ArgNames({"renderer", "outputs"})
     ->ArgsProduct({{0, 1, 2, 3}, {2, 5}})->Unit(benchmark::kMillisecond);
+
+// The traced box room at 512 rays: steady (moving 0), or with the wall absorption
+// changed every block (moving 1), so the tracer re-traces the room all the time, as
+// while a user drags a wall, and most taps are in a cross-fade.
+void BM_Block512Room(benchmark::State& state) {
+    Setup s(true, 2);
+    s.e->commitTaps();
+    s.e->trace(1 << 16);
+    s.e->commitTaps();
+    s.second();
+    const bool moving = state.range(0) != 0;
+    int flip = 0;
+    for (auto _ : state)
+        for (int b = 0; b < kBlocksPerSecond; ++b) {
+            if (moving) s.e->applyParameter(kWallAbsorb, (flip ^= 1) ? 0.30f : 0.32f);
+            s.e->processBlock(s.ins, s.outs, kBlock);
+        }
+    int fading = 0;
+    for (int i = 0; i < s.e->numTaps; ++i) fading += s.e->taps[i].pending.load();
+    state.counters["fading"] = fading;
+}
+BENCHMARK(BM_Block512Room)->ArgNames({"moving"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The first block after a program switch: commit, trace 4096 units, commit.
 void BM_RebuildAfterSwitch(benchmark::State& state) {

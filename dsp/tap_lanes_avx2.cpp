@@ -4,8 +4,13 @@
 
 #include "dsp/tap_lanes.h"
 
+// Every function up to the end of the kernels is built for AVX2 and has internal linkage.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #include "dsp/tap_lanes_kernel.h"
 
 namespace kelvoran {
@@ -15,7 +20,6 @@ struct Avx2 {
     using T = __m256;
     using M = __m256;
     static constexpr int W = 8;
-    static constexpr int kChains = 2;
     static T load(const float* p) { return _mm256_load_ps(p); }
     static void store(float* p, T a) { _mm256_store_ps(p, a); }
     static T set1(float a) { return _mm256_set1_ps(a); }
@@ -48,9 +52,19 @@ struct Avx2 {
     }
 };
 
+using Kernels = KernelSet<Avx2>;
+
 }  // namespace
-
-LaneKernels avx2LaneKernels() { return kernelsFor<Avx2>(LaneIsa::Avx2, "AVX2"); }
-
 }  // namespace kelvoran
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
+
+// Built for plain x86-64: it only hands out the kernels' addresses.
+namespace kelvoran {
+LaneKernels avx2LaneKernels() {
+    return {LaneIsa::Avx2, 8, Kernels::steady, Kernels::rising, Kernels::falling, "AVX2"};
+}
+}  // namespace kelvoran

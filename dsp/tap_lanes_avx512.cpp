@@ -4,10 +4,15 @@
 
 #include "dsp/tap_lanes.h"
 
+// Every function up to the end of the kernels is built for AVX-512 and has internal linkage.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f")
 // GCC 12 takes the deliberately undefined upper halves of the 512-bit casts for uninitialised.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "dsp/tap_lanes_kernel.h"
 
 namespace kelvoran {
@@ -17,7 +22,6 @@ struct Avx512 {
     using T = __m512;
     using M = __mmask16;
     static constexpr int W = 16;
-    static constexpr int kChains = 2;
     static T load(const float* p) { return _mm512_load_ps(p); }
     static void store(float* p, T a) { _mm512_store_ps(p, a); }
     static T set1(float a) { return _mm512_set1_ps(a); }
@@ -49,16 +53,26 @@ struct Avx512 {
     // Halves added pairwise down to four lanes, then as the SSE2 sum.
     static float sum(T a) {
         const __m256 h = _mm256_add_ps(_mm512_castps512_ps256(a),
-                                       _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a), 1)));
+                                       _mm512_castps512_ps256(_mm512_shuffle_f32x4(a, a, _MM_SHUFFLE(3, 2, 3, 2))));
         __m128 s = _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
         s = _mm_add_ps(s, _mm_movehl_ps(s, s));
         return _mm_cvtss_f32(_mm_add_ss(s, _mm_shuffle_ps(s, s, 1)));
     }
 };
 
+using Kernels = KernelSet<Avx512>;
+
 }  // namespace
-
-LaneKernels avx512LaneKernels() { return kernelsFor<Avx512>(LaneIsa::Avx512, "AVX-512"); }
-
 }  // namespace kelvoran
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
+
+// Built for plain x86-64: it only hands out the kernels' addresses.
+namespace kelvoran {
+LaneKernels avx512LaneKernels() {
+    return {LaneIsa::Avx512, 16, Kernels::steady, Kernels::rising, Kernels::falling, "AVX-512"};
+}
+}  // namespace kelvoran

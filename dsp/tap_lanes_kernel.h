@@ -57,53 +57,95 @@ inline void addSums(const typename V::T (*acc)[4], float* const* outs, int j, in
         for (int s = 0; s < valid; ++s) outs[k][j + s] += V::sum(acc[k][s]);
 }
 
+// What a lane plays, sample by sample: step advances the low-pass state Y by one input
+// sample X exactly as the plain renderer does and returns the signal that goes to the
+// outputs, each output weighting it by its gain.
+template <class V>
+struct SteadyVoice {  // y = (o x + 1e-20) + (1 - o) y
+    using T = typename V::T;
+    T O, O1, D = V::set1(kGuard);
+    SteadyVoice(const LaneBatch& b, int l) : O(V::load(b.coef + l)), O1(V::load(b.rest + l)) {}
+    T step(T& Y, T X) { return Y = V::add(V::add(V::mul(O, X), D), V::mul(O1, Y)); }
+    void store(LaneBatch&, int) {}
+};
+
+template <class V>
+struct RisingVoice {  // the new set of a cross-fade, rising to full level and staying there
+    using T = typename V::T;
+    T O, O1, L, S, One = V::set1(1.0f);
+    RisingVoice(const LaneBatch& b, int l)
+        : O(V::load(b.coef + l)), O1(V::load(b.rest + l)), L(V::load(b.level + l)), S(V::load(b.step + l)) {}
+    T step(T& Y, T X) {
+        Y = V::add(V::mul(O, X), V::mul(O1, Y));
+        const auto rising = V::less(L, One);
+        const T w = V::mul(V::select(rising, L, One), Y);
+        L = V::select(rising, V::add(L, S), L);
+        return w;
+    }
+    void store(LaneBatch& b, int l) { V::store(b.level + l, L); }
+};
+
+template <class V>
+struct FallingVoice {  // the current set of a cross-fade: falls and stops at 1e-20
+    using T = typename V::T;
+    T O, O1, L, S, D = V::set1(kGuard);
+    FallingVoice(const LaneBatch& b, int l)
+        : O(V::load(b.coef + l)), O1(V::load(b.rest + l)), L(V::load(b.level + l)), S(V::load(b.step + l)) {}
+    T step(T& Y, T X) {
+        const auto playing = V::greater(L, D);
+        Y = V::select(playing, V::add(V::mul(O, X), V::mul(O1, Y)), Y);
+        const T w = V::keep(playing, V::mul(L, Y));
+        L = V::select(playing, V::sub(L, S), L);
+        return w;
+    }
+    void store(LaneBatch& b, int l) { V::store(b.level + l, L); }
+};
+
 // Four samples (fewer at the end of a block) of every lane: the sums per output and
 // sample stay in registers across all groups and are reduced across the lanes once.
-template <class V, int N>
-inline void steadyQuad(LaneBatch& b, float* const* outs, int j, int valid) {
+template <class V, int N, template <class> class Voice>
+inline void quad(LaneBatch& b, float* const* outs, int j, int valid) {
     using T = typename V::T;
-    const T D = V::set1(kGuard);
     T acc[N][4];
     for (int k = 0; k < N; ++k)
         for (int s = 0; s < 4; ++s) acc[k][s] = V::set1(0.0f);
     for (int l = 0; l < b.lanes; l += V::W) {
-        const T O = V::load(b.coef + l), O1 = V::load(b.rest + l);
-        T X[4], Ys[4], Y = V::load(b.state + l);
+        Voice<V> voice(b, l);
+        T X[4], Ws[4], Y = V::load(b.state + l);
         loadRows<V>(b, l, j, valid, X);
-        for (int s = 0; s < 4; ++s) Ys[s] = Y = V::add(V::add(V::mul(O, X[s]), D), V::mul(O1, Y));
-        V::store(b.state + l, valid == 4 ? Y : Ys[valid - 1]);
+        for (int s = 0; s < 4; ++s) Ws[s] = s < valid ? voice.step(Y, X[s]) : V::set1(0.0f);
+        V::store(b.state + l, Y);
+        voice.store(b, l);
         for (int k = 0; k < N; ++k) {
             const T G = V::load(b.gain[k] + l);
-            for (int s = 0; s < 4; ++s) acc[k][s] = V::add(acc[k][s], V::mul(G, Ys[s]));
+            for (int s = 0; s < 4; ++s) acc[k][s] = V::add(acc[k][s], V::mul(G, Ws[s]));
         }
     }
     addSums<V, N>(acc, outs, j, valid);
 }
 
-template <class V, int N>
-void steadyLanes(LaneBatch& b, float* const* outs, int count) {
+template <class V, int N, template <class> class Voice>
+void lanes(LaneBatch& b, float* const* outs, int count) {
     prepareReads<V>(b);
     int j = 0;
-    for (; j + 4 <= count; j += 4) steadyQuad<V, N>(b, outs, j, 4);
-    if (j < count) steadyQuad<V, N>(b, outs, j, count - j);
+    for (; j + 4 <= count; j += 4) quad<V, N, Voice>(b, outs, j, 4);
+    if (j < count) quad<V, N, Voice>(b, outs, j, count - j);
 }
 
-template <class V, template <class, int> class K>
+template <class V, template <class> class Voice>
 void byOutputs(LaneBatch& b, float* const* outs, int numOuts, int count) {
-    if (numOuts >= 5) K<V, 5>::run(b, outs, count);
-    else if (numOuts == 4) K<V, 4>::run(b, outs, count);
-    else K<V, 2>::run(b, outs, count);
+    if (numOuts >= 5) lanes<V, 5, Voice>(b, outs, count);
+    else if (numOuts == 4) lanes<V, 4, Voice>(b, outs, count);
+    else lanes<V, 2, Voice>(b, outs, count);
 }
 
-template <class V, int N>
-struct Steady {
-    static void run(LaneBatch& b, float* const* outs, int count) { steadyLanes<V, N>(b, outs, count); }
-};
-
+// The three kernels for V, instantiated where this file is included.
 template <class V>
-LaneKernels kernelsFor(LaneIsa isa, const char* name) {
-    return {isa, V::W, byOutputs<V, Steady>, nullptr, nullptr, name};
-}
+struct KernelSet {
+    static constexpr LaneKernel steady = byOutputs<V, SteadyVoice>;
+    static constexpr LaneKernel rising = byOutputs<V, RisingVoice>;
+    static constexpr LaneKernel falling = byOutputs<V, FallingVoice>;
+};
 
 }  // namespace
 }  // namespace kelvoran

@@ -11,7 +11,6 @@ struct Sse2 {
     using T = __m128;
     using M = __m128;
     static constexpr int W = 4;
-    static constexpr int kChains = 4;
     static T load(const float* p) { return _mm_load_ps(p); }
     static void store(float* p, T a) { _mm_store_ps(p, a); }
     static T set1(float a) { return _mm_set1_ps(a); }
@@ -35,8 +34,12 @@ struct Sse2 {
     }
 };
 
+using Kernels = KernelSet<Sse2>;
+
 }  // namespace
 
-LaneKernels sse2LaneKernels() { return kernelsFor<Sse2>(LaneIsa::Sse2, "SSE2"); }
+LaneKernels sse2LaneKernels() {
+    return {LaneIsa::Sse2, Sse2::W, Kernels::steady, Kernels::rising, Kernels::falling, "SSE2"};
+}
 
 }  // namespace kelvoran

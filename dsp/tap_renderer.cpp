@@ -50,19 +50,53 @@ int ReverbEngine::fillSteadyLanes(int numOuts) {
     return l;
 }
 
-// Steady taps run side by side in the vector lanes; taps in a cross-fade follow, each
-// by the plain renderer. Only the order in which the taps' contributions are summed
-// differs from rendering every tap by itself.
+// One lane per tap in a cross-fade, in tap order: its new set rising (newSet) or its
+// current set falling.
+int ReverbEngine::fillFadingLanes(int numOuts, bool newSet) {
+    LaneBatch& b = laneBatch;
+    const bool rev = reverse != 0;
+    const int rb = reverseBase;
+    const int n = numTaps;
+    int l = 0;
+    for (int i = 0; i < n; ++i) {
+        const RayTap& t = taps[i];
+        if (!t.pending.load(std::memory_order_acquire)) continue;
+        b.history[l] = newSet ? t.newHistory : t.curHistory;
+        b.first[l] = readBase(writePos, newSet ? t.newDelay : t.curDelay, rev, rb) & kHistoryMask;
+        const float o = newSet ? t.newLowpassCoef : t.curLowpassCoef;
+        b.coef[l] = o, b.rest[l] = 1.0f - o;
+        b.state[l] = newSet ? t.newLowpassState : t.curLowpassState;
+        for (int k = 0; k < numOuts; ++k) b.gain[k][l] = newSet ? t.newGain[k] : t.curGain[k];
+        b.level[l] = newSet ? 1.0f - t.fade : t.fade;
+        b.step[l] = t.fadeStep;
+        laneOwner[l++] = i;
+    }
+    padLanes(b, l, laneKernels->width, history1);
+    return l;
+}
+
+// All taps run side by side in the vector lanes: the steady ones, then the new and the
+// current sets of those in a cross-fade. Only the order in which the contributions are
+// summed differs from rendering every tap by itself with renderTap.
 void ReverbEngine::renderTaps(float* const* outs, int numOuts, int count) {
     if (count <= 0) return;
-    const int used = fillSteadyLanes(numOuts);
-    if (used) {
-        laneKernels->steady(laneBatch, outs, numOuts, count);
-        for (int l = 0; l < used; ++l) taps[laneOwner[l]].curLowpassState = laneBatch.state[l];
+    LaneBatch& b = laneBatch;
+    if (int used = fillSteadyLanes(numOuts)) {
+        laneKernels->steady(b, outs, numOuts, count);
+        for (int l = 0; l < used; ++l) taps[laneOwner[l]].curLowpassState = b.state[l];
     }
-    const int n = numTaps;
-    for (int i = 0; i < n; ++i)
-        if (taps[i].pending.load(std::memory_order_acquire)) renderTap(taps[i], outs, numOuts, count);
+    const int fading = fillFadingLanes(numOuts, true);
+    if (!fading) return;
+    laneKernels->rising(b, outs, numOuts, count);
+    for (int l = 0; l < fading; ++l) taps[laneOwner[l]].newLowpassState = b.state[l];
+    fillFadingLanes(numOuts, false);
+    laneKernels->falling(b, outs, numOuts, count);
+    for (int l = 0; l < fading; ++l) {
+        RayTap& t = taps[laneOwner[l]];
+        t.curLowpassState = b.state[l];
+        if (b.level[l] <= kDenormal) commitTap(t);
+        else t.fade = b.level[l];
+    }
 }
 
 void ReverbEngine::renderTap(RayTap& t, float* const* outs, int numOuts, int count) {

@@ -267,6 +267,7 @@ struct ReverbEngine {
     LaneBatch laneBatch;
     int laneOwner[kLaneCapacity];  // the tap behind each lane
     int fillSteadyLanes(int numOuts);
+    int fillFadingLanes(int numOuts, bool newSet);
 };
 
 // The new tap becomes the current one: at the end of a cross-fade or all at once.
