@@ -2,6 +2,9 @@
 // 512 samples, so the reported CPU time is the CPU cost of one second of audio.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/params.h"
 #include "engine/tags.h"
+#include "presets/factory.h"
 
 using namespace kelvoran;
 
@@ -146,7 +150,7 @@ void BM_Block512Room(benchmark::State& state) {
 }
 BENCHMARK(BM_Block512Room)->ArgNames({"moving"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The first block after a program switch: commit, trace 4096 units, commit.
+// The rebuild of a program switch (commit, trace 4096 units, commit) and the first block.
 void BM_RebuildAfterSwitch(benchmark::State& state) {
     auto e = std::make_unique<ReverbEngine>();
     if (state.range(0) == 83) hall83(e->programs[1]);
@@ -159,9 +163,9 @@ void BM_RebuildAfterSwitch(benchmark::State& state) {
     float* outs[6] = {out.data(), out.data(), out.data(), out.data(), out.data(), out.data()};
     for (auto _ : state) {
         state.PauseTiming();
-        e->restart();
         ++e->roomSerial;
         state.ResumeTiming();
+        e->restart();
         e->processBlock(ins, outs, kBlock);
     }
 }
@@ -182,6 +186,46 @@ void BM_DisplayCopy(benchmark::State& state) {
     state.counters["rays"] = float(s.e->numRays);
 }
 BENCHMARK(BM_DisplayCopy)->Unit(benchmark::kMicrosecond);
+
+double threadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Every factory program in turn at 64-sample blocks, 48 kHz, 2 outputs: the costliest
+// of the first eight blocks after each switch (thread CPU time; the budget of a block is
+// 1.33 ms), and what the switch itself takes on the host's thread.
+void BM_ProgramSwitchWorstBlock(benchmark::State& state) {
+    auto e = std::make_unique<ReverbEngine>(fillFactoryBank);
+    e->numOutputs = 2;
+    std::vector<float> in(64), l(64), r(64);
+    for (int j = 0; j < 64; ++j) in[j] = j % 7 == 0 ? 0.5f : -0.1f;
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {l.data(), r.data()};
+    for (int p = 0; p < kNumPrograms; ++p) {  // every page and cache warmed once
+        switchProgram(*e, p);
+        e->processBlock(ins, outs, 64, 2, 2);
+    }
+    double worstBlock = 0, worstSwitch = 0;
+    int worstProgram = 0;
+    for (auto _ : state)
+        for (int p = 0; p < kNumPrograms; ++p) {
+            const double s0 = threadSeconds();
+            switchProgram(*e, p);
+            worstSwitch = std::max(worstSwitch, threadSeconds() - s0);
+            for (int b = 0; b < 8; ++b) {
+                const double t0 = threadSeconds();
+                e->processBlock(ins, outs, 64, 2, 2);
+                const double t = threadSeconds() - t0;
+                if (t > worstBlock) worstBlock = t, worstProgram = p;
+            }
+        }
+    state.counters["worst_block_ms"] = 1e3 * worstBlock;
+    state.counters["worst_program"] = worstProgram;
+    state.counters["worst_switch_ms"] = 1e3 * worstSwitch;
+}
+BENCHMARK(BM_ProgramSwitchWorstBlock)->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

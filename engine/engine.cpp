@@ -93,14 +93,31 @@ void ReverbEngine::switchProgram(int index, float rate) {
     switchProgram(index, rate, [this](int i, float x) { applyParameter(i, x); });
 }
 
-void ReverbEngine::restart() {
+void ReverbEngine::restart(bool rebuildInBlock) {
     viewDirty = 1;
     refreshControls = 1;
     programChanged = 1;
     programLoading = 0;
+    if (rebuildInBlock) {
+        resetSignalPath();
+        ready.store(1);
+        rebuildRequested.store(1);
+        return;
+    }
+    // The whole room is traced here, on the caller's thread, while no block runs: the
+    // first block after a program switch only renders. The result is the same as the
+    // rebuild in the block entry: tracing reads nothing that the reset changes.
+    pauseAudio();
+    rebuildTaps();
     resetSignalPath();
-    ready.store(1);
-    rebuildRequested.store(1);
+}
+
+void ReverbEngine::rebuildTaps() {
+    tapsLock.lock();
+    commitTaps();
+    trace(4096);
+    commitTaps();
+    tapsLock.unlock();
 }
 
 }  // namespace kelvoran

@@ -204,7 +204,12 @@ struct ReverbEngine {
     void switchProgram(int index, float rate);
     // Part of the program switch and the sample-rate set-up.
     void setProgramAndRate(int program, float rate);
-    void restart();
+    // Resets the signal path and rebuilds every tap for the loaded program at once, or
+    // (rebuildInBlock) leaves the rebuild to the next block through rebuildRequested.
+    void restart(bool rebuildInBlock = false);
+    // Commit, a large tracing slice, commit: a newly loaded room heard at once. Takes the
+    // taps lock, so not for the audio thread.
+    void rebuildTaps();
     // Stops the block entry and waits for a running block to end (never on the audio
     // thread); returns what `ready` was.
     int32_t pauseAudio();

@@ -220,7 +220,7 @@ TEST(BlockProcessing, ValuesBeyondTheRangeNeverMakeTheRoomExplode) {
         switchProgram(*e, 0);
         e->applyParameter(4, 1.0f);  // full scatter
         e->applyParameter(index, value);
-        e->restart();  // the whole room traced again at the next block
+        e->restart();  // the whole room traced again
         auto in = noise(44100);
         auto r = render(*e, in, in, 512);
         bool finite = true;

@@ -39,7 +39,7 @@ TEST(Allocation, ProcessBlockAllocatesNothing) {
         e->numOutputs = outputs;
         e->applyParameter(24, outputs == 4 ? 0.0f : 1.0f);  // table rebuild inside the block
         e->applyParameter(8, 0.3f + 0.1f * outputs);        // re-trace inside the block
-        e->restart();                                       // the rebuild block
+        e->restart(true);                                   // the rebuild left to the block
         armed = true;
         for (int i = 0; i < 50; ++i) e->processBlock(ins, outs, 1 + (i * 97) % 4096);
         armed = false;

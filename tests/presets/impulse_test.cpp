@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -129,5 +130,44 @@ TEST(FactorySound, TonesFrom40HzPassAsWithoutTheDcBlockers) {
             const double now = toneDb(renderLeft(*e, tone), f, rate, int(f / 2));
             EXPECT_NEAR(now, before, 0.1) << f << " Hz, " << p << " " << e->programs[p].name;
         }
+    }
+}
+
+// A program switch rebuilds the taps on the caller's thread; the taps and the sound are
+// the same bit for bit as with the rebuild left to the first block.
+TEST(FactorySound, ProgramSwitchRebuildsBeforeTheFirstBlockWithTheSameResult) {
+    auto now = std::make_unique<ReverbEngine>(fillFactoryBank);
+    auto inBlock = std::make_unique<ReverbEngine>(fillFactoryBank);
+    const int block = 64, length = 4096;
+    std::vector<float> in(length);
+    uint32_t seed = 3;
+    for (float& x : in) seed = seed * 1664525u + 1013904223u, x = float(int32_t(seed)) / 2147483648.0f;
+    for (int p : {0, 12, 37, 55, 75, 89}) {
+        std::vector<float> out[2][2];
+        for (ReverbEngine* e : {now.get(), inBlock.get()}) {
+            e->setProgramAndRate(p, 48000.0f);
+            e->loadRoom(p);
+            for (int i : kProgramApplyOrder) e->applyParameter(i, e->programs[p].slot[kParameterSlot[i]]);
+            e->restart(e == inBlock.get());
+            EXPECT_EQ(e->rebuildRequested, e == inBlock.get() ? 1 : 0);
+            auto& o = out[e == inBlock.get()];
+            o[0].assign(length, 0.0f), o[1].assign(length, 0.0f);
+            for (int pos = 0; pos < length; pos += block) {
+                float* ins[2] = {in.data() + pos, in.data() + pos};
+                float* outs[2] = {o[0].data() + pos, o[1].data() + pos};
+                e->processBlock(ins, outs, block, 2, 2);
+            }
+        }
+        ASSERT_EQ(now->numTaps, inBlock->numTaps) << p;
+        for (int i = 0; i < now->numTaps; ++i) {
+            const RayTap &a = now->taps[i], &b = inBlock->taps[i];
+            ASSERT_EQ(a.curDelay, b.curDelay) << p << " tap " << i;
+            ASSERT_EQ(std::memcmp(a.curGain, b.curGain, sizeof a.curGain), 0) << p << " tap " << i;
+            ASSERT_EQ(a.curLowpassCoef, b.curLowpassCoef) << p << " tap " << i;
+            ASSERT_EQ(a.curLowpassState, b.curLowpassState) << p << " tap " << i;
+            ASSERT_EQ(a.pending, b.pending) << p << " tap " << i;
+        }
+        ASSERT_EQ(out[0][0], out[1][0]) << "program " << p;
+        ASSERT_EQ(out[0][1], out[1][1]) << "program " << p;
     }
 }
