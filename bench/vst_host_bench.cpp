@@ -1,0 +1,200 @@
+// A small VST 2 host that times plug-ins side by side: it loads each Linux VST 2 library
+// given, drives it through the ABI only (as a host does) and reports the thread CPU time
+// that one second of audio costs. Runs alternate between the plug-ins, so a change in
+// the machine's load reaches all of them alike; the median of the runs is reported, and
+// every plug-in's ratio to the first one.
+//
+//   vst_host_bench [--rate 48000] [--block 512] [--seconds 5] [--runs 5]
+//                  LIBRARY.so[:PARAM=VALUE,...] ...
+//
+// PARAM=VALUE pairs are set through setParameter after the plug-in is opened (for
+// Kelvoran, 45=1 gives 512 rays and 24=1 stereo sources).
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vst/aeffect.h"
+
+namespace {
+
+struct Settings {
+    float rate = 48000.0f;
+    int block = 512;
+    double seconds = 5.0;
+    int runs = 5;
+};
+Settings settings;
+
+VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    switch (opcode) {
+        case audioMasterVersion: return 2400;
+        case audioMasterGetSampleRate: return VstIntPtr(settings.rate);
+        case audioMasterGetBlockSize: return settings.block;
+        default: return 0;
+    }
+}
+
+using Entry = AEffect* (*)(audioMasterCallback);
+
+struct Plugin {
+    std::string path;
+    std::vector<std::pair<int, float>> params;
+    Entry entry = nullptr;
+    std::string name;
+    std::vector<double> msPerSecond;
+};
+
+double threadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+bool load(Plugin& p) {
+    void* lib = dlopen(p.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "vst_host_bench: %s\n", dlerror());
+        return false;
+    }
+    p.entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
+    if (!p.entry) p.entry = reinterpret_cast<Entry>(dlsym(lib, "main"));
+    if (!p.entry) {
+        std::fprintf(stderr, "vst_host_bench: %s has no VST 2 entry point\n", p.path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// One instance: opened, set up, warmed up for a second, then timed.
+bool timeOnce(Plugin& p) {
+    AEffect* e = p.entry(host);
+    if (!e || e->magic != kEffectMagic || !(e->flags & effFlagsCanReplacing)) {
+        std::fprintf(stderr, "vst_host_bench: %s gave no usable effect\n", p.path.c_str());
+        return false;
+    }
+    auto call = [e](VstInt32 op, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+        return e->dispatcher(e, op, index, value, ptr, opt);
+    };
+    call(effOpen, 0, 0, nullptr, 0);
+    if (p.name.empty()) {
+        char text[256] = {};
+        call(effGetEffectName, 0, 0, text, 0);
+        if (!text[0]) call(effGetProductString, 0, 0, text, 0);
+        p.name = text[0] ? text : p.path;
+    }
+    call(effSetSampleRate, 0, 0, nullptr, settings.rate);
+    call(effSetBlockSize, 0, settings.block, nullptr, 0);
+    for (auto [index, value] : p.params) e->setParameter(e, index, value);
+    call(effMainsChanged, 0, 1, nullptr, 0);
+    call(effStartProcess, 0, 0, nullptr, 0);
+
+    const int n = settings.block, ins = std::max(e->numInputs, 1), outs = std::max(e->numOutputs, 1);
+    std::vector<std::vector<float>> in(ins, std::vector<float>(n)), out(outs, std::vector<float>(n));
+    std::vector<float*> inPtr(ins), outPtr(outs);
+    for (int c = 0; c < ins; ++c) inPtr[c] = in[c].data();
+    for (int c = 0; c < outs; ++c) outPtr[c] = out[c].data();
+    uint32_t seed = 1;
+    auto fill = [&] {  // quiet stereo noise, new every block
+        for (auto& channel : in)
+            for (float& x : channel) seed = seed * 1664525u + 1013904223u, x = float(int32_t(seed)) * 1e-10f;
+    };
+    const int warm = int(settings.rate / float(n)) + 1;
+    const int blocks = int(settings.seconds * settings.rate / n) + 1;
+    for (int b = 0; b < warm; ++b) fill(), e->processReplacing(e, inPtr.data(), outPtr.data(), n);
+    double spent = 0;
+    bool finite = true;
+    for (int b = 0; b < blocks; ++b) {
+        fill();
+        const double t0 = threadSeconds();
+        e->processReplacing(e, inPtr.data(), outPtr.data(), n);
+        spent += threadSeconds() - t0;
+        for (float x : out[0]) finite &= std::isfinite(x);
+    }
+    call(effStopProcess, 0, 0, nullptr, 0);
+    call(effMainsChanged, 0, 0, nullptr, 0);
+    call(effClose, 0, 0, nullptr, 0);
+    if (!finite) std::fprintf(stderr, "vst_host_bench: %s gave values that are not finite\n", p.path.c_str());
+    const double audio = double(blocks) * n / settings.rate;
+    p.msPerSecond.push_back(1e3 * spent / audio);
+    return true;
+}
+
+// LIBRARY.so[:PARAM=VALUE,...]
+Plugin parsePlugin(const std::string& arg) {
+    Plugin p;
+    const size_t colon = arg.find(':');
+    p.path = arg.substr(0, colon);
+    if (colon == std::string::npos) return p;
+    std::string rest = arg.substr(colon + 1);
+    for (size_t start = 0; start < rest.size();) {
+        size_t end = rest.find(',', start);
+        if (end == std::string::npos) end = rest.size();
+        const std::string pair = rest.substr(start, end - start);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos) p.params.push_back({std::atoi(pair.c_str()), std::strtof(pair.c_str() + eq + 1, nullptr)});
+        start = end + 1;
+    }
+    return p;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vst_host_bench [--rate HZ] [--block N] [--seconds S] [--runs N] "
+                 "LIBRARY.so[:PARAM=VALUE,...] ...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Plugin> plugins;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&] { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--rate" || a == "--block" || a == "--seconds" || a == "--runs") {
+            const char* v = value();
+            if (!v) return usage();
+            if (a == "--rate") settings.rate = std::strtof(v, nullptr);
+            if (a == "--block") settings.block = std::atoi(v);
+            if (a == "--seconds") settings.seconds = std::strtod(v, nullptr);
+            if (a == "--runs") settings.runs = std::atoi(v);
+        } else if (a.rfind("--", 0) == 0) {
+            return usage();
+        } else {
+            plugins.push_back(parsePlugin(a));
+        }
+    }
+    if (plugins.empty() || !(settings.rate > 0) || settings.block < 1 || settings.block > 65536 ||
+        !(settings.seconds > 0) || settings.runs < 1)
+        return usage();
+    for (Plugin& p : plugins)
+        if (!load(p)) return 1;
+    for (int r = 0; r < settings.runs; ++r)
+        for (Plugin& p : plugins)
+            if (!timeOnce(p)) return 1;
+
+    std::printf("%.0f Hz, %d-sample blocks, %d runs of %.1f s; thread CPU per second of audio\n",
+                settings.rate, settings.block, settings.runs, settings.seconds);
+    const double first = median(plugins[0].msPerSecond);
+    for (const Plugin& p : plugins) {
+        const double m = median(p.msPerSecond);
+        std::printf("%-28s median %7.2f ms (min %.2f, max %.2f)  ratio to the first %.2f\n", p.name.c_str(), m,
+                    *std::min_element(p.msPerSecond.begin(), p.msPerSecond.end()),
+                    *std::max_element(p.msPerSecond.begin(), p.msPerSecond.end()), m / first);
+    }
+    return 0;
+}
