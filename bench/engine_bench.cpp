@@ -204,7 +204,7 @@ void BM_ProgramSwitchWorstBlock(benchmark::State& state) {
     float* ins[2] = {in.data(), in.data()};
     float* outs[2] = {l.data(), r.data()};
     for (int p = 0; p < kNumPrograms; ++p) {  // every page and cache warmed once
-        switchProgram(*e, p);
+        e->switchProgram(p, kRate);
         e->processBlock(ins, outs, 64, 2, 2);
     }
     double worstBlock = 0, worstSwitch = 0;
@@ -212,7 +212,7 @@ void BM_ProgramSwitchWorstBlock(benchmark::State& state) {
     for (auto _ : state)
         for (int p = 0; p < kNumPrograms; ++p) {
             const double s0 = threadSeconds();
-            switchProgram(*e, p);
+            e->switchProgram(p, kRate);
             worstSwitch = std::max(worstSwitch, threadSeconds() - s0);
             for (int b = 0; b < 8; ++b) {
                 const double t0 = threadSeconds();

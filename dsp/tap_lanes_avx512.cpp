@@ -12,6 +12,7 @@
 #pragma GCC target("avx512f")
 // GCC 12 takes the deliberately undefined upper halves of the 512-bit casts for uninitialised.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include "dsp/tap_lanes_kernel.h"
 

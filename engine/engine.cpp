@@ -113,11 +113,10 @@ void ReverbEngine::restart(bool rebuildInBlock) {
 }
 
 void ReverbEngine::rebuildTaps() {
-    tapsLock.lock();
+    std::lock_guard<TryLock> held(tapsLock);
     commitTaps();
     trace(4096);
     commitTaps();
-    tapsLock.unlock();
 }
 
 }  // namespace kelvoran
