@@ -11,7 +11,7 @@
 namespace kelvoran {
 
 constexpr int kMaxLaneWidth = 16;
-constexpr int kLaneCapacity = 2048 + kMaxLaneWidth;  // two voices per tap while fading
+constexpr int kLaneCapacity = 1024 + kMaxLaneWidth;  // every tap, padded to a whole vector
 
 // Structure of arrays, one entry per lane, padded with silent lanes to the kernel's width.
 struct LaneBatch {

@@ -21,6 +21,7 @@ struct DisplayMailbox;
 constexpr int kHistoryLength = 1 << 20;
 constexpr int kHistoryMask = kHistoryLength - 1;
 constexpr int kMaxTaps = 1024;
+static_assert(kMaxTaps + kMaxLaneWidth <= kLaneCapacity, "every tap fits the vector lanes");
 constexpr int kPathPoints = 64;
 constexpr float kDenormal = 1e-20f;
 
