@@ -26,7 +26,6 @@ struct Avx2 {
     static T add(T a, T b) { return _mm256_add_ps(a, b); }
     static T sub(T a, T b) { return _mm256_sub_ps(a, b); }
     static T mul(T a, T b) { return _mm256_mul_ps(a, b); }
-    static T min(T a, T b) { return _mm256_min_ps(a, b); }
     static M less(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
     static M greater(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
     static T select(M m, T a, T b) { return _mm256_blendv_ps(b, a, m); }

@@ -29,7 +29,6 @@ struct Avx512 {
     static T add(T a, T b) { return _mm512_add_ps(a, b); }
     static T sub(T a, T b) { return _mm512_sub_ps(a, b); }
     static T mul(T a, T b) { return _mm512_mul_ps(a, b); }
-    static T min(T a, T b) { return _mm512_min_ps(a, b); }
     static M less(T a, T b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ); }
     static M greater(T a, T b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
     static T select(M m, T a, T b) { return _mm512_mask_blend_ps(m, b, a); }

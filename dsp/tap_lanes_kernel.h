@@ -3,7 +3,7 @@
 // internal linkage, so no copy built for a wider instruction set can stand in for
 // another at link time.
 //
-// V provides: T (vector), M (lane mask), W (lanes), load, store, set1, add, sub, mul, min,
+// V provides: T (vector), M (lane mask), W (lanes), load, store, set1, add, sub, mul,
 // less(a, b) = a < b, greater, select(m, a, b) = m ? a : b, keep(m, a) = m ? a : 0,
 // rows(p, j, X) (X[s] = lane i: p[i][j + s], s = 0..3) and sum (across the lanes, in a
 // fixed order).

@@ -17,7 +17,6 @@ struct Sse2 {
     static T add(T a, T b) { return _mm_add_ps(a, b); }
     static T sub(T a, T b) { return _mm_sub_ps(a, b); }
     static T mul(T a, T b) { return _mm_mul_ps(a, b); }
-    static T min(T a, T b) { return _mm_min_ps(a, b); }
     static M less(T a, T b) { return _mm_cmplt_ps(a, b); }
     static M greater(T a, T b) { return _mm_cmpgt_ps(a, b); }
     static T select(M m, T a, T b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
