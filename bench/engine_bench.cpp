@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/display_copy.h"
+#include "dsp/diffuser.h"
 #include "engine/engine.h"
 #include "engine/params.h"
 #include "engine/tags.h"
@@ -149,6 +150,26 @@ void BM_Block512Room(benchmark::State& state) {
     state.counters["fading"] = fading;
 }
 BENCHMARK(BM_Block512Room)->ArgNames({"moving"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The diffusion network alone on stereo histories, a second's worth of 512-sample blocks
+// at 48 kHz: one sample at a time (chunks 0) and eight at a time where it may (chunks 1).
+void BM_Diffuser(benchmark::State& state) {
+    const bool chunks = state.range(0) != 0;
+    auto d = std::make_unique<Diffuser>(8);
+    d->prepare(kRate);
+    d->configure(-0.9f, 1.2f, 0.5f, 100.0f);
+    std::vector<float> a(kHistoryLength), b(kHistoryLength);
+    uint32_t seed = 7;
+    for (size_t j = 0; j < a.size(); ++j) seed = seed * 1664525u + 1013904223u, a[j] = float(int32_t(seed)) * 1e-10f, b[j] = -a[j];
+    int pos = 0;
+    for (auto _ : state)
+        for (int blk = 0; blk < kBlocksPerSecond; ++blk) {
+            if (chunks) d->process(a.data(), b.data(), pos, kBlock);
+            else d->processPlain(a.data(), b.data(), pos, kBlock);
+            pos = (pos + kBlock) & kHistoryMask;
+        }
+}
+BENCHMARK(BM_Diffuser)->ArgNames({"chunks"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The rebuild of a program switch (commit, trace 4096 units, commit) and the first block.
 void BM_RebuildAfterSwitch(benchmark::State& state) {

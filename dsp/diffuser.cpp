@@ -1,8 +1,11 @@
 #include "dsp/diffuser.h"
 
 #include <cmath>
+#include <cfloat>
 #include <cstring>
 #include <thread>
+
+#include <emmintrin.h>
 
 #include "base/random.h"
 
@@ -36,6 +39,220 @@ void updateModulatedRead(DiffusionLine& line, float depth) {
     line.modOffset = int32_t(offset);
     line.modWeightNext = offset - float(line.modOffset);
     line.modWeightThis = 1.0f - line.modWeightNext;
+}
+
+
+// ---- eight samples at a time ----
+//
+// In the normal mode every line reads and writes eight consecutive positions in eight
+// samples, so a chunk of eight samples holds each line's reads and writes in two SSE
+// vectors whose lanes are samples: the matrix, the output sum and the writes are the
+// plain network's operations, in its order, on eight samples at once, and the lines and
+// histories stay the same bit for bit. The oscillators, which do not depend on the
+// signal, are run through the chunk first, four lines per vector. A chunk is taken only
+// where no read of it would see a write of the same chunk; elsewhere the plain network
+// runs one sample.
+
+constexpr int kChunk = 8;
+constexpr int kLineLength = kDiffusionLineLength;
+
+// The oscillators of one network in two vectors: the rotor steps lines 1..4 and lines
+// 5, 6, 7, 0 in turn, so these are the halves.
+constexpr int kLaneLine[8] = {1, 2, 3, 4, 5, 6, 7, 0};
+
+struct Oscillators {  // per half
+    __m128 value[2], step[2], weightNext[2];
+    __m128i counter[2], offset[2];
+};
+
+struct ModRead {  // the modulated read of every line in a chunk's samples
+    alignas(16) float weightNext[8][kChunk];  // the weight of the other read is 1 less this
+    alignas(16) int32_t offset[8][kChunk];    // filled only where some offset changes
+    int32_t firstOffset[8];
+    bool steady[8];  // the offset stays the same through the chunk
+};
+
+inline __m128 gather4(const float* line, int32_t first, const int32_t* offsets) {
+    alignas(16) float v[4];
+    for (int n = 0; n < 4; ++n) v[n] = line[(first + n + (offsets ? offsets[n] : 0)) & kDiffusionLineMask];
+    return _mm_load_ps(v);
+}
+
+// One oscillator step of four lines (stepOscillator and updateModulatedRead, lane-wise).
+inline void stepFour(__m128& value, __m128& step, __m128i& counter, __m128i half, __m128 depth,
+                     __m128& weightNext, __m128i& offset) {
+    value = _mm_add_ps(value, step);
+    const __m128i turn = _mm_cmpeq_epi32(counter, _mm_setzero_si128());
+    counter = _mm_or_si128(_mm_and_si128(turn, half),
+                           _mm_andnot_si128(turn, _mm_sub_epi32(counter, _mm_set1_epi32(1))));
+    step = _mm_xor_ps(step, _mm_and_ps(_mm_castsi128_ps(turn), _mm_set1_ps(-0.0f)));
+    const __m128 at = _mm_mul_ps(value, depth);
+    offset = _mm_cvttps_epi32(at);
+    weightNext = _mm_sub_ps(at, _mm_cvtepi32_ps(offset));  // the other weight is 1 less this
+}
+
+// u[0] is the value before the chunk, u[1..4] after each of the half's four steps. The
+// half stepped first (after samples 0, 2, 4, 6) holds u0 u1 u1 u2 u2 u3 u3 u4 in the
+// chunk's samples, the other (after samples 1, 3, 5, 7) u0 u0 u1 u1 u2 u2 u3 u3.
+inline void spreadOverSamples(const __m128 u[5], bool steppedFirst, float (*rows)[kChunk], int half) {
+    __m128 t0 = u[0], t1 = u[1], t2 = u[2], t3 = u[3];  // rows: u0 u1 u2 u3 of each line
+    _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+    __m128 r0 = u[1], r1 = u[2], r2 = u[3], r3 = u[4];  // rows: u1 u2 u3 u4
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 t[4] = {t0, t1, t2, t3}, r[4] = {r0, r1, r2, r3};
+    for (int l = 0; l < 4; ++l) {
+        float* row = rows[kLaneLine[4 * half + l]];
+        if (steppedFirst) {
+            _mm_store_ps(row, _mm_shuffle_ps(t[l], t[l], _MM_SHUFFLE(2, 1, 1, 0)));
+            _mm_store_ps(row + 4, _mm_shuffle_ps(r[l], r[l], _MM_SHUFFLE(3, 2, 2, 1)));
+        } else {
+            _mm_store_ps(row, _mm_unpacklo_ps(t[l], t[l]));
+            _mm_store_ps(row + 4, _mm_unpackhi_ps(t[l], t[l]));
+        }
+    }
+}
+
+// Runs the oscillators of one network through a chunk without touching the lines: the
+// modulated read of every line at every sample, and the state to keep afterwards.
+void planOscillators(const DiffusionLine* net, int rotor, float depth, ModRead& plan, Oscillators& after) {
+    const int first = rotor == 1 ? 0 : 1;  // the half the rotor steps first
+    const __m128 D = _mm_set1_ps(depth);
+    for (int h = 0; h < 2; ++h) {
+        const DiffusionLine& L0 = net[kLaneLine[4 * h]];
+        const DiffusionLine& L1 = net[kLaneLine[4 * h + 1]];
+        const DiffusionLine& L2 = net[kLaneLine[4 * h + 2]];
+        const DiffusionLine& L3 = net[kLaneLine[4 * h + 3]];
+        __m128 v = _mm_setr_ps(L0.lfoValue, L1.lfoValue, L2.lfoValue, L3.lfoValue);
+        __m128 s = _mm_setr_ps(L0.lfoStep, L1.lfoStep, L2.lfoStep, L3.lfoStep);
+        __m128i c = _mm_setr_epi32(L0.lfoCounter, L1.lfoCounter, L2.lfoCounter, L3.lfoCounter);
+        const __m128i hp = _mm_setr_epi32(L0.lfoHalfPeriod, L1.lfoHalfPeriod, L2.lfoHalfPeriod, L3.lfoHalfPeriod);
+        __m128 uNext[5], uOffset[5];
+        uNext[0] = _mm_setr_ps(L0.modWeightNext, L1.modWeightNext, L2.modWeightNext, L3.modWeightNext);
+        uOffset[0] = _mm_castsi128_ps(_mm_setr_epi32(L0.modOffset, L1.modOffset, L2.modOffset, L3.modOffset));
+        for (int u = 1; u <= 4; ++u) {
+            __m128i o;
+            stepFour(v, s, c, hp, D, uNext[u], o);
+            uOffset[u] = _mm_castsi128_ps(o);
+        }
+        after.value[h] = v, after.step[h] = s, after.counter[h] = c;
+        after.weightNext[h] = uNext[4];
+        after.offset[h] = _mm_castps_si128(uOffset[4]);
+        spreadOverSamples(uNext, h == first, plan.weightNext, h);
+        // The offsets the chunk uses: u0 to u4 for the half stepped first, u0 to u3 else.
+        __m128i same = _mm_set1_epi32(-1);
+        const __m128i u0 = _mm_castps_si128(uOffset[0]);
+        for (int u = 1; u <= (h == first ? 4 : 3); ++u)
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_castps_si128(uOffset[u]), u0));
+        alignas(16) int32_t firstOffset[4], steady[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(firstOffset), u0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(steady), same);
+        for (int l = 0; l < 4; ++l) {
+            const int k = kLaneLine[4 * h + l];
+            plan.firstOffset[k] = firstOffset[l];
+            plan.steady[k] = steady[l] != 0;
+        }
+        if (_mm_movemask_epi8(same) != 0xFFFF)
+            spreadOverSamples(uOffset, h == first, reinterpret_cast<float(*)[kChunk]>(plan.offset), h);
+    }
+}
+
+// The lines take the oscillators' state after the chunk: four steps each.
+void keepOscillators(DiffusionLine* net, const Oscillators& after) {
+    for (int h = 0; h < 2; ++h) {
+        alignas(16) float value[4], step[4], wNext[4];
+        alignas(16) int32_t counter[4], offset[4];
+        _mm_store_ps(value, after.value[h]), _mm_store_ps(step, after.step[h]);
+        _mm_store_ps(wNext, after.weightNext[h]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(counter), after.counter[h]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(offset), after.offset[h]);
+        for (int l = 0; l < 4; ++l) {
+            DiffusionLine& L = net[kLaneLine[4 * h + l]];
+            L.lfoValue = value[l], L.lfoStep = step[l], L.lfoCounter = counter[l];
+            L.modWeightNext = wNext[l], L.modWeightThis = 1.0f - wNext[l], L.modOffset = offset[l];
+        }
+    }
+}
+
+// A network may run a chunk when no read of it would see a write of the same chunk: a
+// read at sample n of a position written at sample m < n of the chunk.
+bool chunkIsSafe(const DiffusionLine* net, const ModRead& plan) {
+    for (int k = 0; k < 8; ++k) {
+        const int32_t r = net[k].readIndex, w = net[k].writeIndex;
+        if (((r - w) & kDiffusionLineMask) > kLineLength - kChunk) return false;
+        // position r + n + offset is written at sample (r + n + offset - w) & mask
+        if (plan.steady[k]) {
+            if (((r + plan.firstOffset[k] - w) & kDiffusionLineMask) + kChunk < kLineLength) continue;
+        }
+        for (int n = 0; n < kChunk; ++n) {
+            const int32_t offset = plan.steady[k] ? plan.firstOffset[k] : plan.offset[k][n];
+            const int32_t e = (r + n + offset - w) & kDiffusionLineMask;
+            if (e < n || ((e + 1) & kDiffusionLineMask) < n) return false;
+        }
+    }
+    return true;
+}
+
+// Eight samples of one network; hist gets the network output added.
+void runChunk(DiffusionLine* net, const ModRead& plan, const float* outGain, const float* feedback,
+              float* hist) {
+    const __m128 guard = _mm_set1_ps(1e-20f), largest = _mm_set1_ps(FLT_MAX), sign = _mm_set1_ps(-0.0f);
+    __m128 x[2], y[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128 v = _mm_add_ps(_mm_loadu_ps(hist + 4 * h), guard);
+        // a sample that is not finite counts as 0 (a bad input must not stay in the loop)
+        x[h] = _mm_and_ps(v, _mm_cmple_ps(_mm_andnot_ps(sign, v), largest));
+        y[h] = _mm_setzero_ps();
+    }
+    __m128 v[8][2];
+    for (int k = 0; k < 8; ++k) {
+        DiffusionLine& L = net[k];
+        const int32_t r = L.readIndex;
+        const int32_t base = (r + plan.firstOffset[k]) & kDiffusionLineMask;
+        const bool straight = plan.steady[k] && base + kChunk + 1 <= kLineLength;
+        alignas(16) int32_t same[kChunk];
+        const int32_t* offset = plan.offset[k];
+        if (!straight && plan.steady[k]) {
+            for (int32_t& o : same) o = plan.firstOffset[k];
+            offset = same;
+        }
+        const __m128 g = _mm_set1_ps(outGain[k]), one = _mm_set1_ps(1.0f);
+        for (int h = 0; h < 2; ++h) {
+            const int32_t at = r + 4 * h;
+            v[k][h] = at + 4 <= kLineLength ? _mm_loadu_ps(L.buffer + at) : gather4(L.buffer, at, nullptr);
+            const __m128 a = straight ? _mm_loadu_ps(L.buffer + base + 4 * h) : gather4(L.buffer, at, offset + 4 * h);
+            const __m128 b = straight ? _mm_loadu_ps(L.buffer + base + 4 * h + 1) : gather4(L.buffer, at + 1, offset + 4 * h);
+            const __m128 next = _mm_load_ps(plan.weightNext[k] + 4 * h);
+            const __m128 read = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, next), a), _mm_mul_ps(next, b));
+            y[h] = _mm_add_ps(y[h], _mm_mul_ps(g, read));
+        }
+        L.readIndex = (r + kChunk) & kDiffusionLineMask;
+    }
+    for (int h = 0; h < 2; ++h) {
+        // Sylvester-ordered Hadamard product, the same sums and differences as one sample's.
+        const __m128 a0 = _mm_add_ps(v[0][h], v[1][h]), a1 = _mm_sub_ps(v[0][h], v[1][h]);
+        const __m128 a2 = _mm_add_ps(v[2][h], v[3][h]), a3 = _mm_sub_ps(v[2][h], v[3][h]);
+        const __m128 a4 = _mm_add_ps(v[4][h], v[5][h]), a5 = _mm_sub_ps(v[4][h], v[5][h]);
+        const __m128 a6 = _mm_add_ps(v[6][h], v[7][h]), a7 = _mm_sub_ps(v[6][h], v[7][h]);
+        const __m128 b0 = _mm_add_ps(a0, a2), b1 = _mm_add_ps(a1, a3), b2 = _mm_sub_ps(a0, a2), b3 = _mm_sub_ps(a1, a3);
+        const __m128 b4 = _mm_add_ps(a4, a6), b5 = _mm_add_ps(a5, a7), b6 = _mm_sub_ps(a4, a6), b7 = _mm_sub_ps(a5, a7);
+        const __m128 hm[8] = {_mm_add_ps(b0, b4), _mm_add_ps(b1, b5), _mm_add_ps(b2, b6), _mm_add_ps(b3, b7),
+                              _mm_sub_ps(b0, b4), _mm_sub_ps(b1, b5), _mm_sub_ps(b2, b6), _mm_sub_ps(b3, b7)};
+        for (int k = 0; k < 8; ++k) {
+            DiffusionLine& L = net[k];
+            const __m128 fed = _mm_mul_ps(_mm_set1_ps(feedback[k]), hm[k]);
+            const __m128 w = (k & 1) ? _mm_sub_ps(fed, x[h]) : _mm_add_ps(fed, x[h]);
+            const int32_t at = L.writeIndex + 4 * h;
+            if (at + 4 <= kLineLength) {
+                _mm_storeu_ps(L.buffer + at, w);
+            } else {
+                alignas(16) float t[4];
+                _mm_store_ps(t, w);
+                for (int n = 0; n < 4; ++n) L.buffer[(at + n) & kDiffusionLineMask] = t[n];
+            }
+        }
+        _mm_storeu_ps(hist + 4 * h, _mm_add_ps(_mm_loadu_ps(hist + 4 * h), y[h]));
+    }
+    for (int k = 0; k < 8; ++k) net[k].writeIndex = (net[k].writeIndex + kChunk) & kDiffusionLineMask;
 }
 
 // Wraps like two's complement without the undefined behaviour of signed overflow.
@@ -196,6 +413,14 @@ void Diffuser::stepOscillators(bool stereo) {
 }
 
 void Diffuser::process(float* historyA, float* historyB, int start, int count) {
+    run(historyA, historyB, start, count, true);
+}
+
+void Diffuser::processPlain(float* historyA, float* historyB, int start, int count) {
+    run(historyA, historyB, start, count, false);
+}
+
+void Diffuser::run(float* historyA, float* historyB, int start, int count, bool chunks) {
     if (!historyA) return;
     processing.store(true);
     // Gains change only through configure, which never runs during a block.
@@ -207,6 +432,10 @@ void Diffuser::process(float* historyA, float* historyB, int start, int count) {
         if (!prepared.load()) break;
         const bool bend = bendActive.load() != 0;
         const int p = int((uint32_t(start) + uint32_t(n)) & kHistoryWrap);
+        if (chunks && !bend && count - n >= kChunk && processChunk(historyA, historyB, p, outGain, feedback)) {
+            n += kChunk - 1;
+            continue;
+        }
         processNetwork(lines, loopDc, outGain, feedback, dcWeight, historyA[p], bend);
         if (historyB)
             processNetwork(lines + kDiffusionNetworkLines, loopDc + kDiffusionNetworkLines,
@@ -215,6 +444,33 @@ void Diffuser::process(float* historyA, float* historyB, int start, int count) {
         if (!bend) stepOscillators(historyB != nullptr);
     }
     processing.store(false);
+}
+
+}  // namespace kelvoran
+
+namespace kelvoran {
+
+// Eight samples of both networks at once, when the history holds them in one piece and
+// every read of the chunk is safe from its writes; false leaves everything untouched.
+bool Diffuser::processChunk(float* historyA, float* historyB, int p, const float* outGain,
+                            const float* feedback) {
+    if (p + kChunk > kHistoryWrap + 1 || (rotor != 1 && rotor != 5)) return false;
+    const float depth = modDepth.load();
+    ModRead plan[2];
+    Oscillators after[2];
+    const int networks = historyB ? 2 : 1;
+    for (int i = 0; i < networks; ++i) {
+        DiffusionLine* net = lines + i * kDiffusionNetworkLines;
+        planOscillators(net, rotor, depth, plan[i], after[i]);
+        if (!chunkIsSafe(net, plan[i])) return false;
+    }
+    float* history[2] = {historyA + p, historyB ? historyB + p : nullptr};
+    for (int i = 0; i < networks; ++i) {
+        DiffusionLine* net = lines + i * kDiffusionNetworkLines;
+        runChunk(net, plan[i], outGain + i * kDiffusionNetworkLines, feedback + i * kDiffusionNetworkLines, history[i]);
+        keepOscillators(net, after[i]);
+    }
+    return true;  // eight times four oscillator steps bring the rotor back where it was
 }
 
 }  // namespace kelvoran

@@ -43,7 +43,10 @@ class Diffuser {
     void clear();
     void configure(float size, float gain, float bend, float mod);
     // historyA/historyB: 2^20-sample circular histories; historyB is nullptr in mono.
+    // In the normal mode eight samples at a time where the lines allow (see processChunk),
+    // the same bit for bit as processPlain, the network one sample at a time.
     void process(float* historyA, float* historyB, int start, int count);
+    void processPlain(float* historyA, float* historyB, int start, int count);
 
     int32_t rotor = 1;  // kept within 0..7
     DiffusionLine lines[2 * kDiffusionNetworkLines];
@@ -66,6 +69,9 @@ class Diffuser {
     void processNetwork(DiffusionLine* net, DcBlocker* dc, const float* outGain,
                         const float* feedback, float dcWeight, float& sample, bool bend);
     void stepOscillators(bool stereo);
+    void run(float* historyA, float* historyB, int start, int count, bool chunks);
+    bool processChunk(float* historyA, float* historyB, int p, const float* outGain,
+                      const float* feedback);
 };
 
 // Largest loop gain the feedback may reach; |size| is limited to it.
