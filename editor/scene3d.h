@@ -1,10 +1,24 @@
 // The 3-D view (display mode 1): the room in perspective, turned by left dragging,
-// panned and zoomed by right dragging. Also the ray display the room editor draws
-// over the room: the jog dial's ray trails and the overlays after a knob change.
+// panned and zoomed by right dragging.
 #pragma once
 #include <cstdint>
 
 namespace kelvoran {
+
+struct Wall;
+
+// One thing the scene draws: a wall, a floor cell or a marker.
+struct ScenePolygon {
+    enum Kind : uint8_t { wall = 0, floorCell = 1, source1 = 2, source2 = 3, listener = 4 };
+    float vertex[4][3];     // scene corners (walls and floor cells)
+    const Wall* wallRecord; // the wall whose normal shades a wall polygon
+    CPoint point[5];        // projected corners, the fifth repeats the first; for markers:
+                            // centre, disc edge, ring edge, head point
+    int16_t shade;          // 85 to 255 (walls)
+    uint8_t kind;
+    uint8_t visible;        // 0 when a corner lies behind the camera
+    float depthKey;         // larger is farther
+};
 
 class Scene3D : public KLFace {
 public:
@@ -21,10 +35,8 @@ public:
     void buildGeometry();
     // The editor asks for this after a height change while the 3-D view is shown.
     void requestRebuild() { rebuild3D = 1; }
-
-    // Ray display over the room editor, in frame coordinates.
-    void drawRayTrails(CDrawContext* context);
-    void drawKnobOverlay(CDrawContext* context);
+    // Rotates, projects and sorts the polygons for the current camera.
+    void project();
 
     // Camera; back to these values on every open.
     float yaw = -0.71f;
@@ -32,6 +44,23 @@ public:
     float pan = 0.f;
     float distance = 52.f;
     int32_t rebuild3D = 0;
+
+    // The geometry: numWalls walls, 100 floor cells, 3 markers; `order` is the drawing order.
+    ScenePolygon* polygons = nullptr;
+    ScenePolygon** order = nullptr;
+    int32_t numPolygons = 0;
+
+private:
+    void projectFlat(ScenePolygon& p, float cY, float sY, float cP, float sP) const;
+    void projectMarker(ScenePolygon& p, float cY, float sY, float cP, float sP) const;
+    void drawPolygon(CDrawContext* c, const ScenePolygon& p) const;
+    void drawMarker(CDrawContext* c, const ScenePolygon& p) const;
+
+    // Camera drag
+    bool dragging = false;
+    bool turning = false;  // left button turns, right pans and zooms
+    CPoint clickPoint;
+    float yaw0 = 0, pitch0 = 0, pan0 = 0, distance0 = 0;
 };
 
 }  // namespace kelvoran
