@@ -1,0 +1,352 @@
+// The room editor as a user drives it: mouse gestures on the main display, the walls and
+// positions they leave in the engine, the undo groups, and what the display shows.
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "editor/anim_screen.h"
+#include "colour_match.h"
+#include "editor_fixture.h"
+
+namespace kelvoran::testing {
+namespace {
+
+using WallEnds = std::tuple<int, int, int, int>;
+
+// Frame pixel in the middle of the cell of grid coordinate g.
+long px(int g) { return 8 + 8 * g + 4; }
+
+class RoomEditorTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        open();
+        // An empty room with the markers out of the way of the drawing.
+        screen().clearRoom();
+        room().undoRing.clearUndo();
+        setPosition(engine().earsX, engine().earsY, 25, 45);
+        setPosition(engine().source1X, engine().source1Y, 20, 48);
+        setPosition(engine().source2X, engine().source2Y, 30, 48);
+        engine().stereoSources = 0;
+        engine().mirrorDrawing = 0;
+        screen().displayMode = modeRoom;
+        engine().viewDirty = 1;
+        render();
+    }
+    static void setPosition(Relaxed<float>& x, Relaxed<float>& y, float vx, float vy) { x = vx, y = vy; }
+
+    KLAnimScreen& screen() { return *editor().mainScreen; }
+    RoomEditor& room() { return screen().room; }
+    void undo() { screen().undo(); }
+
+    // A left drag from one grid point to another, one grid step per move.
+    void drag(int x0, int y0, int x1, int y1, long buttons = kLButton) {
+        press(px(x0), px(y0), buttons);
+        int x = x0, y = y0;
+        while (x != x1 || y != y1) {
+            x += (x1 > x) - (x1 < x);
+            y += (y1 > y) - (y1 < y);
+            move(px(x), px(y), buttons);
+        }
+        release(px(x1), px(y1), 0);
+    }
+
+    std::vector<WallEnds> walls() {
+        std::vector<WallEnds> out;
+        for (int i = 0; i < engine().numWalls; ++i) {
+            const Wall& w = engine().walls[i];
+            out.emplace_back(int(w.x1), int(w.y1), int(w.x2), int(w.y2));
+        }
+        return out;
+    }
+    // The current program holds the same walls as the working room.
+    void expectProgramInStep() {
+        const KelvoranProgram& p = engine().program();
+        ASSERT_EQ(p.numWalls, engine().numWalls);
+        for (int i = 0; i < p.numWalls; ++i) {
+            EXPECT_EQ(p.walls[i].x1, engine().walls[i].x1);
+            EXPECT_EQ(p.walls[i].y2, engine().walls[i].y2);
+            EXPECT_EQ(p.walls[i].nx, engine().walls[i].nx);
+        }
+    }
+};
+
+TEST_F(RoomEditorTest, PixelsMapToWholeMetresOnTheGrid) {
+    EXPECT_EQ(gridOfPixel(0), 0);
+    EXPECT_EQ(gridOfPixel(8), 0);
+    EXPECT_EQ(gridOfPixel(15), 0);
+    EXPECT_EQ(gridOfPixel(16), 1);
+    EXPECT_EQ(gridOfPixel(415), 50);
+    EXPECT_EQ(gridOfPixel(1000), 50);
+    EXPECT_EQ(wallEndPixel(0, 50), CPoint(12, 412));
+}
+
+TEST_F(RoomEditorTest, MirroredLineIsOneUndoStep) {
+    engine().mirrorDrawing = 1;
+    const int32_t serial = engine().roomSerial;
+    drag(10, 10, 20, 10);
+    EXPECT_EQ(walls(), (std::vector<WallEnds>{{10, 10, 20, 10}, {40, 10, 30, 10}}));
+    EXPECT_GT(engine().roomSerial, serial);
+    expectProgramInStep();
+    undo();
+    EXPECT_TRUE(walls().empty());
+    expectProgramInStep();
+}
+
+TEST_F(RoomEditorTest, BoxIsStoredAsFourWallsFromTheTopLeftCorner) {
+    room().tool = toolBoxes;
+    drag(30, 30, 20, 20);
+    EXPECT_EQ(walls(),
+              (std::vector<WallEnds>{{20, 20, 30, 20}, {30, 20, 30, 30}, {30, 30, 20, 30}, {20, 30, 20, 20}}));
+    // Normals of a clockwise box on a y-down grid point out of it.
+    EXPECT_FLOAT_EQ(engine().walls[0].ny, 1.f);
+    undo();
+    EXPECT_TRUE(walls().empty());
+}
+
+TEST_F(RoomEditorTest, MirroredBoxIsEightWallsAndOneUndoStep) {
+    room().tool = toolBoxes;
+    engine().mirrorDrawing = 1;
+    drag(5, 5, 10, 10);
+    EXPECT_EQ(walls().size(), 8u);
+    EXPECT_EQ(walls()[1], WallEnds(45, 5, 40, 5));
+    undo();
+    EXPECT_TRUE(walls().empty());
+}
+
+TEST_F(RoomEditorTest, NothingIsAddedForAClickAZeroLengthLineOrAFlatBox) {
+    const int32_t serial = engine().roomSerial;
+    click(px(10), px(10));
+    EXPECT_TRUE(walls().empty());
+    EXPECT_EQ(engine().roomSerial, serial);
+    // out and back to the start: a line of no length
+    press(px(10), px(10));
+    move(px(14), px(10));
+    move(px(10), px(10));
+    release(px(10), px(10));
+    EXPECT_TRUE(walls().empty());
+    EXPECT_FALSE(room().previewOn);
+    room().tool = toolBoxes;
+    drag(10, 10, 20, 10);
+    drag(10, 10, 10, 20);
+    EXPECT_TRUE(walls().empty());
+}
+
+TEST_F(RoomEditorTest, RightSweepDeletesEachWallAsItsOwnUndoStep) {
+    for (int x : {10, 12, 14}) drag(x, 0, x, 20);
+    room().undoRing.clearUndo();
+    drag(8, 5, 16, 5, kRButton);
+    EXPECT_TRUE(walls().empty());
+    expectProgramInStep();
+    undo();
+    EXPECT_EQ(walls(), (std::vector<WallEnds>{{14, 0, 14, 20}}));
+    undo();
+    EXPECT_EQ(walls(), (std::vector<WallEnds>{{14, 0, 14, 20}, {12, 0, 12, 20}}));
+    undo();
+    EXPECT_EQ(walls().size(), 3u);
+    undo();  // nothing left to undo
+    EXPECT_EQ(walls().size(), 3u);
+}
+
+TEST_F(RoomEditorTest, RightClickOnAWallDeletesIt) {
+    drag(10, 0, 10, 20);
+    press(px(10), px(7), kRButton);
+    release(px(10), px(7), 0);
+    EXPECT_TRUE(walls().empty());
+}
+
+TEST_F(RoomEditorTest, EditToolMovesASharedCornerAndOneUndoRestoresBothWalls) {
+    drag(10, 10, 20, 10);
+    drag(10, 10, 10, 20);
+    room().tool = toolEdit;
+    const int32_t serial = engine().roomSerial;
+    drag(10, 10, 13, 12);
+    EXPECT_EQ(walls(), (std::vector<WallEnds>{{13, 12, 20, 10}, {13, 12, 10, 20}}));
+    EXPECT_GT(engine().roomSerial, serial);
+    expectProgramInStep();
+    for (int i = 0; i < engine().numWalls; ++i) EXPECT_EQ(engine().walls[i].dragMark, 0);
+    // the replaced walls carry fresh directions and normals
+    EXPECT_FLOAT_EQ(engine().walls[0].dx, 7.f);
+    EXPECT_FLOAT_EQ(engine().walls[0].dy, -2.f);
+    undo();
+    std::vector<WallEnds> restored = walls();
+    std::sort(restored.begin(), restored.end());
+    EXPECT_EQ(restored, (std::vector<WallEnds>{{10, 10, 10, 20}, {10, 10, 20, 10}}));
+}
+
+TEST_F(RoomEditorTest, EditToolPicksUpAnEndItIsDraggedOnto) {
+    drag(10, 10, 20, 10);
+    room().tool = toolEdit;
+    // press on empty ground, then reach the wall's end: it follows from there
+    drag(5, 10, 14, 10);
+    EXPECT_EQ(walls(), (std::vector<WallEnds>{{14, 10, 20, 10}}));
+}
+
+TEST_F(RoomEditorTest, EditDragOntoTheWallsOtherEndRemovesIt) {
+    drag(10, 10, 14, 10);
+    room().tool = toolEdit;
+    drag(10, 10, 14, 10);
+    EXPECT_TRUE(walls().empty());
+    undo();
+    EXPECT_EQ(walls(), (std::vector<WallEnds>{{10, 10, 14, 10}}));
+}
+
+TEST_F(RoomEditorTest, BothButtonsAbandonTheGesture) {
+    press(px(10), px(10));
+    move(px(15), px(10));
+    press(px(15), px(10), kLButton | kRButton);  // the second button joins
+    release(px(15), px(10), kRButton);
+    release(px(15), px(10), 0);
+    EXPECT_TRUE(walls().empty());
+    EXPECT_FALSE(room().previewOn);
+    // an edit drag abandoned puts the ends back
+    drag(10, 10, 20, 10);
+    room().tool = toolEdit;
+    press(px(20), px(10));
+    move(px(22), px(14));
+    press(px(22), px(14), kLButton | kRButton);
+    release(px(22), px(14), 0);
+    EXPECT_EQ(walls(), (std::vector<WallEnds>{{10, 10, 20, 10}}));
+    EXPECT_EQ(engine().walls[0].dragMark, 0);
+}
+
+TEST_F(RoomEditorTest, GesturesAreBracketedForTheHost) {
+    hostLog().gestures.clear();
+    drag(10, 10, 20, 10);
+    press(px(10), px(10), kLButton | kRButton);
+    release(px(10), px(10), 0);
+    EXPECT_EQ(hostLog().gestures,
+              (std::vector<std::string>{"begin 48", "end 48", "begin 48", "end 48"}));
+}
+
+// Picking position (x - 10) / 8: a listener at (25, 25) is taken from 1 m, not from 1.5 m.
+TEST_F(RoomEditorTest, ListenerIsGrabbedWithinTheSquareRootOfTwoMetres) {
+    setPosition(engine().earsX, engine().earsY, 25, 25);
+    press(26 * 8 + 10, 25 * 8 + 10);
+    move(px(30), px(30));
+    release(px(30), px(30));
+    EXPECT_EQ(float(engine().earsX), 30.f);
+    EXPECT_EQ(float(engine().earsY), 30.f);
+    EXPECT_TRUE(walls().empty());  // a grab commits nothing
+    undo();
+    EXPECT_EQ(float(engine().earsX), 25.f);
+    EXPECT_EQ(float(engine().earsY), 25.f);
+
+    press(int(26.5 * 8 + 10), 25 * 8 + 10);
+    move(px(30), px(30));
+    release(px(30), px(30));
+    EXPECT_EQ(float(engine().earsX), 25.f);
+    EXPECT_EQ(walls().size(), 1u);  // it drew a line instead
+}
+
+TEST_F(RoomEditorTest, MarkersNeverLandOnEachOtherInUse) {
+    struct Case {
+        int stereo;
+        Relaxed<float>* targetX;
+        Relaxed<float>* targetY;
+        bool allowed;
+    };
+    const Case cases[] = {{0, &engine().source1X, &engine().source1Y, false},
+                          {0, &engine().source2X, &engine().source2Y, true},
+                          {1, &engine().source2X, &engine().source2Y, false}};
+    for (const Case& c : cases) {
+        setPosition(engine().earsX, engine().earsY, 25, 25);
+        setPosition(engine().source1X, engine().source1Y, 20, 25);
+        setPosition(engine().source2X, engine().source2Y, 30, 25);
+        engine().stereoSources = c.stereo;
+        const int tx = int(float(*c.targetX)), ty = int(float(*c.targetY));
+        drag(25, 25, tx, ty);
+        EXPECT_EQ(float(engine().earsX) == float(tx), c.allowed) << "stereo " << c.stereo << " to " << tx;
+    }
+    // a source is kept off the listener
+    setPosition(engine().earsX, engine().earsY, 25, 25);
+    drag(20, 25, 25, 25);
+    EXPECT_EQ(float(engine().source1X), 24.f);
+}
+
+TEST_F(RoomEditorTest, LoadingAProgramEmptiesTheUndoRingAtTheNextRoomRedraw) {
+    drag(10, 10, 20, 10);
+    effect->setProgram(3);
+    const std::vector<WallEnds> loaded = walls();
+    ASSERT_FALSE(loaded.empty());
+    render();
+    EXPECT_EQ(engine().programChanged, 0);
+    undo();
+    EXPECT_EQ(walls(), loaded);
+}
+
+TEST_F(RoomEditorTest, ClearIsOneUndoStepAndRetraces) {
+    for (int y : {5, 10, 15}) drag(5, y, 20, y);
+    const int32_t serial = engine().roomSerial;
+    screen().clearRoom();
+    EXPECT_TRUE(walls().empty());
+    EXPECT_GT(engine().roomSerial, serial);
+    undo();
+    EXPECT_EQ(walls(), (std::vector<WallEnds>{{5, 5, 20, 5}, {5, 10, 20, 10}, {5, 15, 20, 15}}));
+}
+
+// ---- what the display shows ----
+
+TEST_F(RoomEditorTest, WallsShowInTheRoomImageAndThePreviewWhileDragging) {
+    const uint32_t before = pixel(px(15), px(10) - 1);
+    press(px(10), px(10));
+    move(px(20), px(10));
+    render();
+    EXPECT_TRUE(room().previewOn);
+    EXPECT_EQ(pixel(15 * 8 + 12, 10 * 8 + 12), 0xAAB4BEu);  // 170, 180, 190 face of the preview
+    release(px(20), px(10));
+    render();
+    EXPECT_EQ(pixel(15 * 8 + 12, 10 * 8 + 12), 0xAAB4BEu);  // now in the room image
+    EXPECT_EQ(pixel(15 * 8 + 12, 10 * 8 + 12 - 2), 0x78828Cu);  // 120, 130, 140 edge
+    EXPECT_NE(pixel(px(15), px(10) - 1), before);
+    // the image is rebuilt from the engine's room after an undo
+    undo();
+    render();
+    EXPECT_NE(pixel(15 * 8 + 12, 10 * 8 + 12), 0xAAB4BEu);
+}
+
+TEST_F(RoomEditorTest, MirrorAxisShowsWhileTheSwitchIsOn) {
+    render();
+    const uint32_t off = pixel(212, 30);
+    engine().mirrorDrawing = 1;
+    render();
+    bool axis = false;
+    for (int y = 20; y < 40; ++y) axis |= pixel(212, y) == 0xEDF3CFu;  // 237, 243, 207, dashed
+    EXPECT_TRUE(axis);
+    EXPECT_NE(off, 0xEDF3CFu);
+}
+
+TEST_F(RoomEditorTest, MarkersRingInTheirColours) {
+    setPosition(engine().source1X, engine().source1Y, 10, 10);
+    setPosition(engine().source2X, engine().source2Y, 40, 10);
+    setPosition(engine().earsX, engine().earsY, 25, 30);
+    struct Case {
+        int stereo;
+        float x, y;
+        uint32_t colour;
+    };
+    const Case cases[] = {{0, 10, 10, 0xFF96FFu}, {1, 10, 10, 0xFF9696u}, {1, 40, 10, 0x96FF96u},
+                          {0, 25, 30, 0xD2D2D2u}};
+    for (const Case& c : cases) {
+        engine().stereoSources = c.stereo;
+        screen().sourcePhase = 0;
+        screen().listenerPhase = 0;
+        render();
+        // ring of radius 8 to 9 around the centre (8 + 8x + 3, 8 + 8y + 4): its left edge
+        const long cx = 8 + long(8 * c.x) + 3, cy = 8 + long(8 * c.y) + 4;
+        bool ring = false;
+        for (long x = cx - 9; x <= cx - 7; ++x) ring |= nearColour(pixel(x, cy), c.colour);
+        EXPECT_TRUE(ring) << c.x << "," << c.y << " stereo " << c.stereo;
+    }
+    // source 2 is not drawn in mono
+    engine().stereoSources = 0;
+    screen().sourcePhase = 0;
+    render();
+    for (long x = 40 * 8 + 11 - 9; x <= 40 * 8 + 11 - 7; ++x) {
+        EXPECT_FALSE(nearColour(pixel(x, 10 * 8 + 12), 0x96FF96u));
+        EXPECT_FALSE(nearColour(pixel(x, 10 * 8 + 12), 0xFF96FFu));
+    }
+}
+
+}  // namespace
+}  // namespace kelvoran::testing
