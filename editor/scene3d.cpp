@@ -114,7 +114,9 @@ void Scene3D::projectMarker(ScenePolygon& p, float cY, float sY, float cP, float
     const float n = (py - 25.f) * cY + (px - 25.f) * sY;
     const float ee = (px - 25.f) * cY - (py - 25.f) * sY;
     const float d = distance - n * cP;
-    p.depthKey = 4.f * d;
+    // Sorted on the same measure as the walls (four corners of distance - a), so a marker
+    // is never painted over by a wall standing behind it.
+    p.depthKey = 4.f * (distance - n);
     p.visible = d > 0.f;
     if (!p.visible) return;
     const float u = pan + ee, v = -n * sP;
