@@ -171,7 +171,7 @@ void ReverbEngine::raySegment(RayTap& t, RayPath& path, const Room& room, float 
     }
 
     if (hitWall < 0) {
-        if (path.numSegments < kPathPoints) path.length[path.numSegments] = 1200.0f;
+        if (path.numSegments < kPathPoints) path.length[path.numSegments++] = 1200.0f;
         return finishRay(t, false);
     }
 
@@ -214,13 +214,15 @@ void ReverbEngine::raySegment(RayTap& t, RayPath& path, const Room& room, float 
 
 void ReverbEngine::trace(int budget) {
     takeTableRebuild();
+    // The serial first: an edit publishes its room before it counts, so a ray started
+    // under the new serial never traces the room before the edit.
+    int serial = roomSerial;
     const Room& room = roomMailbox.take();
     tracedRoom = &room;
     float rate = sampleRate;
     samplesPerMetre = rate * 0.0029411765f;
     float preDelaySamples = rate * preDelayMs * 0.001f;
     int n = numTaps;
-    int serial = roomSerial;
     long steps = budget == 0 ? 32 : long(budget) * 32;
     for (long step = 0; step < steps; ++step) {
         int m = rayCursor;

@@ -114,6 +114,20 @@ TEST(Tracer, DirectCaptureFiveMetresAway) {
     EXPECT_FALSE(audible(e->taps[15]));
 }
 
+// The ray display draws a path's counted segments: a ray leaving the room counts its
+// last one, 1200 long; a caught ray ends at the listener.
+TEST(Tracer, DisplayPathsCountTheWayOutAndTheWayToTheListener) {
+    auto e = openField(0.0f, 0.5f, 0.4f, 0.5f, 0.5f);  // source (25, 20), listener (25, 25)
+    e->trace(0);
+    const RayPath& caught = e->rayPaths[0];
+    ASSERT_EQ(caught.numSegments, 1);
+    EXPECT_FLOAT_EQ(caught.length[0], 5.0f * 8.0f);
+    const RayPath& gone = e->rayPaths[4];
+    ASSERT_EQ(gone.numSegments, 1);
+    EXPECT_EQ(gone.length[0], 1200.0f);
+    EXPECT_EQ(gone.point[0][0], 25.0f);
+}
+
 TEST(Tracer, SourceOnTheListenerGivesOnlyDirectTaps) {
     auto e = makeEngine();
     e->appendWall(10, 10, 40, 10), e->appendWall(40, 10, 40, 40);
