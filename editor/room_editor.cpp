@@ -64,8 +64,10 @@ long rounded(float offset) { return long(offset + 0.5f); }
 void RoomEditor::buildImage(COffscreenContext* offscreen) {
     ReverbEngine& e = screen.engine();
     if (CBitmap* grid = screen.editor().bitmap(kBmpRoomGrid)) grid->draw(offscreen, CRect(0, 0, 408, 408));
-    for (int i = 0; i < e.numWalls; ++i) {
-        const Wall& w = e.walls[i];
+    // The published copy: a program switch on the host's thread may be rewriting the room.
+    const Room& room = screen.editor().workingRoom();
+    for (int i = 0; i < room.numWalls; ++i) {
+        const Wall& w = room.walls[i];
         drawWall(offscreen, toInt(w.x1), toInt(w.y1), toInt(w.x2), toInt(w.y2), kImageOrigin);
     }
     // A program switch ends the undo history: its edits belong to another room.

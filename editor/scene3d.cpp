@@ -47,7 +47,8 @@ void Scene3D::buildGeometry() {
     releaseGeometry();
     rebuild3D = 0;
     const ReverbEngine& e = screen.engine();
-    const int walls = std::clamp<int>(e.numWalls, 0, kMaxWalls);
+    const Room& room = screen.editor().workingRoom();
+    const int walls = std::clamp<int>(room.numWalls, 0, kMaxWalls);
     const int n = walls + kFloorCells + kMarkers;
     polygons = new (std::nothrow) ScenePolygon[n]();
     order = new (std::nothrow) ScenePolygon*[n];
@@ -57,12 +58,12 @@ void Scene3D::buildGeometry() {
     const float yc = -0.25f * h - 3.f, yf = 0.25f * h + 1.f;
     ScenePolygon* p = polygons;
     for (int i = 0; i < walls; ++i, ++p) {
-        const Wall& w = e.walls[i];
+        const Wall& w = room.walls[i];
         setVertex(p->vertex[0], w.x1 - 25.f, yc, w.y1 - 25.f);
         setVertex(p->vertex[1], w.x2 - 25.f, yc, w.y2 - 25.f);
         setVertex(p->vertex[2], w.x2 - 25.f, yf, w.y2 - 25.f);
         setVertex(p->vertex[3], w.x1 - 25.f, yf, w.y1 - 25.f);
-        p->wallRecord = &w;
+        p->normal[0] = w.nx, p->normal[1] = w.ny;
         p->kind = ScenePolygon::wall;
     }
     for (int j = 0; j < 10; ++j)
@@ -96,10 +97,8 @@ void Scene3D::projectFlat(ScenePolygon& p, float cY, float sY, float cP, float s
         p.depthKey += distance - a;
     }
     p.point[4] = p.point[0];
-    if (p.kind == ScenePolygon::wall && p.wallRecord) {
-        const Wall& w = *p.wallRecord;
-        p.shade = int16_t(toInt(std::fabs(w.ny * cY + w.nx * sY) * 170.f) + 85);
-    }
+    if (p.kind == ScenePolygon::wall)
+        p.shade = int16_t(toInt(std::fabs(p.normal[1] * cY + p.normal[0] * sY) * 170.f) + 85);
 }
 
 void Scene3D::projectMarker(ScenePolygon& p, float cY, float sY, float cP, float sP) const {

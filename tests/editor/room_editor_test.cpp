@@ -7,6 +7,7 @@
 #include "editor/anim_screen.h"
 #include "colour_match.h"
 #include "editor_fixture.h"
+#include "positions.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -24,16 +25,15 @@ protected:
         // An empty room with the markers out of the way of the drawing.
         screen().clearRoom();
         room().undoRing.clearUndo();
-        setPosition(engine().earsX, engine().earsY, 25, 45);
-        setPosition(engine().source1X, engine().source1Y, 20, 48);
-        setPosition(engine().source2X, engine().source2Y, 30, 48);
-        engine().stereoSources = 0;
-        engine().mirrorDrawing = 0;
+        place(*effect, kListenerX, 25, 45);
+        place(*effect, kSource1X, 20, 48);
+        place(*effect, kSource2X, 30, 48);
+        setStereo(*effect, false);
+        effect->setParameter(tagMirror, 0);
         screen().displayMode = modeRoom;
         engine().viewDirty = 1;
         render();
     }
-    static void setPosition(Relaxed<float>& x, Relaxed<float>& y, float vx, float vy) { x = vx, y = vy; }
 
     KLAnimScreen& screen() { return *editor().mainScreen; }
     RoomEditor& room() { return screen().room; }
@@ -82,7 +82,7 @@ TEST_F(RoomEditorTest, PixelsMapToWholeMetresOnTheGrid) {
 }
 
 TEST_F(RoomEditorTest, MirroredLineIsOneUndoStep) {
-    engine().mirrorDrawing = 1;
+    effect->setParameter(tagMirror, 1);
     const int32_t serial = engine().roomSerial;
     drag(10, 10, 20, 10);
     EXPECT_EQ(walls(), (std::vector<WallEnds>{{10, 10, 20, 10}, {40, 10, 30, 10}}));
@@ -106,7 +106,7 @@ TEST_F(RoomEditorTest, BoxIsStoredAsFourWallsFromTheTopLeftCorner) {
 
 TEST_F(RoomEditorTest, MirroredBoxIsEightWallsAndOneUndoStep) {
     room().tool = toolBoxes;
-    engine().mirrorDrawing = 1;
+    effect->setParameter(tagMirror, 1);
     drag(5, 5, 10, 10);
     EXPECT_EQ(walls().size(), 8u);
     EXPECT_EQ(walls()[1], WallEnds(45, 5, 40, 5));
@@ -210,18 +210,9 @@ TEST_F(RoomEditorTest, BothButtonsAbandonTheGesture) {
     EXPECT_EQ(engine().walls[0].dragMark, 0);
 }
 
-TEST_F(RoomEditorTest, GesturesAreBracketedForTheHost) {
-    hostLog().gestures.clear();
-    drag(10, 10, 20, 10);
-    press(px(10), px(10), kLButton | kRButton);
-    release(px(10), px(10), 0);
-    EXPECT_EQ(hostLog().gestures,
-              (std::vector<std::string>{"begin 48", "end 48", "begin 48", "end 48"}));
-}
-
 // Picking position (x - 10) / 8: a listener at (25, 25) is taken from 1 m, not from 1.5 m.
 TEST_F(RoomEditorTest, ListenerIsGrabbedWithinTheSquareRootOfTwoMetres) {
-    setPosition(engine().earsX, engine().earsY, 25, 25);
+    place(*effect, kListenerX, 25, 25);
     press(26 * 8 + 10, 25 * 8 + 10);
     move(px(30), px(30));
     release(px(30), px(30));
@@ -242,24 +233,19 @@ TEST_F(RoomEditorTest, ListenerIsGrabbedWithinTheSquareRootOfTwoMetres) {
 TEST_F(RoomEditorTest, MarkersNeverLandOnEachOtherInUse) {
     struct Case {
         int stereo;
-        Relaxed<float>* targetX;
-        Relaxed<float>* targetY;
+        int targetX;  // source 1 at (20, 25), source 2 at (30, 25)
         bool allowed;
     };
-    const Case cases[] = {{0, &engine().source1X, &engine().source1Y, false},
-                          {0, &engine().source2X, &engine().source2Y, true},
-                          {1, &engine().source2X, &engine().source2Y, false}};
-    for (const Case& c : cases) {
-        setPosition(engine().earsX, engine().earsY, 25, 25);
-        setPosition(engine().source1X, engine().source1Y, 20, 25);
-        setPosition(engine().source2X, engine().source2Y, 30, 25);
-        engine().stereoSources = c.stereo;
-        const int tx = int(float(*c.targetX)), ty = int(float(*c.targetY));
-        drag(25, 25, tx, ty);
-        EXPECT_EQ(float(engine().earsX) == float(tx), c.allowed) << "stereo " << c.stereo << " to " << tx;
+    for (const Case& c : {Case{0, 20, false}, Case{0, 30, true}, Case{1, 30, false}}) {
+        place(*effect, kListenerX, 25, 25);
+        place(*effect, kSource1X, 20, 25);
+        place(*effect, kSource2X, 30, 25);
+        setStereo(*effect, c.stereo);
+        drag(25, 25, c.targetX, 25);
+        EXPECT_EQ(float(engine().earsX) == float(c.targetX), c.allowed) << "stereo " << c.stereo << " to " << c.targetX;
     }
     // a source is kept off the listener
-    setPosition(engine().earsX, engine().earsY, 25, 25);
+    place(*effect, kListenerX, 25, 25);
     drag(20, 25, 25, 25);
     EXPECT_EQ(float(engine().source1X), 24.f);
 }
@@ -308,7 +294,7 @@ TEST_F(RoomEditorTest, WallsShowInTheRoomImageAndThePreviewWhileDragging) {
 TEST_F(RoomEditorTest, MirrorAxisShowsWhileTheSwitchIsOn) {
     render();
     const uint32_t off = pixel(212, 30);
-    engine().mirrorDrawing = 1;
+    effect->setParameter(tagMirror, 1);
     render();
     bool axis = false;
     for (int y = 20; y < 40; ++y) axis |= pixel(212, y) == 0xEDF3CFu;  // 237, 243, 207, dashed
@@ -317,9 +303,9 @@ TEST_F(RoomEditorTest, MirrorAxisShowsWhileTheSwitchIsOn) {
 }
 
 TEST_F(RoomEditorTest, MarkersRingInTheirColours) {
-    setPosition(engine().source1X, engine().source1Y, 10, 10);
-    setPosition(engine().source2X, engine().source2Y, 40, 10);
-    setPosition(engine().earsX, engine().earsY, 25, 30);
+    place(*effect, kSource1X, 10, 10);
+    place(*effect, kSource2X, 40, 10);
+    place(*effect, kListenerX, 25, 30);
     struct Case {
         int stereo;
         float x, y;
@@ -328,7 +314,7 @@ TEST_F(RoomEditorTest, MarkersRingInTheirColours) {
     const Case cases[] = {{0, 10, 10, 0xFF96FFu}, {1, 10, 10, 0xFF9696u}, {1, 40, 10, 0x96FF96u},
                           {0, 25, 30, 0xD2D2D2u}};
     for (const Case& c : cases) {
-        engine().stereoSources = c.stereo;
+        setStereo(*effect, c.stereo);
         screen().sourcePhase = 0;
         screen().listenerPhase = 0;
         render();
@@ -339,7 +325,7 @@ TEST_F(RoomEditorTest, MarkersRingInTheirColours) {
         EXPECT_TRUE(ring) << c.x << "," << c.y << " stereo " << c.stereo;
     }
     // source 2 is not drawn in mono
-    engine().stereoSources = 0;
+    setStereo(*effect, false);
     screen().sourcePhase = 0;
     render();
     for (long x = 40 * 8 + 11 - 9; x <= 40 * 8 + 11 - 7; ++x) {

@@ -2,12 +2,14 @@
 // room drawn and changed with the mouse while the music plays.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
 
 #include "editor/anim_screen.h"
 #include "editor_fixture.h"
+#include "positions.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -16,26 +18,22 @@ constexpr int kRate = 44100;
 constexpr int kBlock = 256;
 constexpr int kImpulseSpacing = kRate / 2;
 constexpr int kSinePeriod = kRate / 50;  // 882 samples of a 50 Hz tone
+constexpr double kSpeed = 4.0;           // audio runs at four times real time
 
 long px(int g) { return 8 + 8 * g + 4; }
 
-// The host's audio thread: renders blocks up to a target the test sets, recording the
-// left output at its absolute sample index.
+// The host's audio thread: renders blocks at a steady pace whatever the editor does,
+// recording the left output at its absolute sample index.
 class AudioThread {
 public:
-    enum Input { silence, impulses, sine };
+    enum Input { impulses, sine };
 
-    explicit AudioThread(EffectVST& effect, int seconds) : effect(effect), output(size_t(seconds) * kRate) {
+    AudioThread(EffectVST& effect, int seconds) : effect(effect), output(size_t(seconds) * kRate) {
         worker = std::thread([this] { run(); });
     }
     ~AudioThread() {
         stop = true;
         worker.join();
-    }
-    // Lets the thread render `samples` more and returns at once.
-    void allow(int samples) { target += samples; }
-    void waitFor(const std::function<void()>& whileWaiting) {
-        while (done.load() < target.load()) whileWaiting();
     }
     int rendered() const { return done.load(); }
     void setInput(Input i) { input = i; }
@@ -43,24 +41,19 @@ public:
 
 private:
     void run() {
-        std::vector<float> in(kBlock), discard(kBlock * 5);
+        std::vector<float> in(kBlock), discard(kBlock);
         float* ins[2] = {in.data(), in.data()};
-        while (!stop) {
-            const int at = done.load();
-            if (at >= target.load() || at + kBlock > int(output.size())) {
-                std::this_thread::yield();
-                continue;
-            }
+        float* outs[6] = {};
+        const auto start = std::chrono::steady_clock::now();
+        for (int at = 0; !stop && at + kBlock <= int(output.size()); at += kBlock) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(at * 1e6 / kRate / kSpeed)));
             for (int j = 0; j < kBlock; ++j) {
                 const int t = at + j;
-                switch (input.load()) {
-                    case silence: in[j] = 0; break;
-                    case impulses: in[j] = t % kImpulseSpacing == 0 ? 1.f : 0.f; break;
-                    case sine: in[j] = 0.5f * std::sin(6.2831853f * float(t % kSinePeriod) / kSinePeriod); break;
-                }
+                in[j] = input == impulses ? (t % kImpulseSpacing == 0 ? 1.f : 0.f)
+                                          : 0.5f * std::sin(6.2831853f * float(t % kSinePeriod) / kSinePeriod);
             }
-            float* outs[6] = {output.data() + at, discard.data(), discard.data() + kBlock, discard.data() + 2 * kBlock,
-                              discard.data() + 3 * kBlock, discard.data() + 4 * kBlock};
+            outs[0] = output.data() + at;
+            for (int k = 1; k < 6; ++k) outs[k] = discard.data();
             effect.processReplacing(ins, outs, kBlock);
             done.store(at + kBlock);
         }
@@ -68,19 +61,15 @@ private:
 
     EffectVST& effect;
     std::vector<float> output;
-    std::atomic<int> target{0};
     std::atomic<int> done{0};
-    std::atomic<int> input{silence};
+    std::atomic<int> input{impulses};
     std::atomic<bool> stop{false};
     std::thread worker;
 };
 
 class RoomSoundTest : public EditorTest {
 protected:
-    KLAnimScreen& screen() { return *editor().mainScreen; }
-    RoomEditor& room() { return screen().room; }
-
-    // Mouse drag in grid steps, with an editor idle between the events as a host gives.
+    // Mouse drag in grid steps, with the editor's idle between the events as a host gives.
     void drag(int x0, int y0, int x1, int y1) {
         press(px(x0), px(y0));
         idle();
@@ -94,11 +83,19 @@ protected:
         release(px(x1), px(y1), 0);
         idle();
     }
+    // Idles the editor until the audio has reached `sample`.
+    void waitFor(const AudioThread& audio, int sample) {
+        while (audio.rendered() < sample) {
+            idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
 
     // Energy of the response to the impulses in [from, to), after the direct sound.
     static double tailEnergy(const std::vector<float>& out, int from, int to) {
         double energy = 0;
-        for (int t = from; t < to; t += kImpulseSpacing)
+        for (int t = (from + kImpulseSpacing - 1) / kImpulseSpacing * kImpulseSpacing; t + kImpulseSpacing <= to;
+             t += kImpulseSpacing)
             for (int j = 3000; j < kImpulseSpacing; ++j) energy += double(out[t + j]) * out[t + j];
         return energy;
     }
@@ -128,74 +125,57 @@ protected:
 TEST_F(RoomSoundTest, DrawnBoxRingsAndDraggingItsCornersChangesTheTailWithoutAClick) {
     open();
     effect->setProgram(0);
-    screen().clearRoom();  // an empty program
-    screen().displayMode = modeRoom;
-    const std::pair<int, float> settings[] = {
-        {kStereo, 0.f},        {kDryGain, 0.f},       {kWetGain, 0.8f},      {kDiffusionGain, 0.f},
-        {kWallAbsorb, 0.8f},   {kWallScatter, 0.f},   {kPreDelay, 0.5f},     {kScale, 0.5f},
-        {kSource1X, 0.4f},     {kSource1Y, 0.5f},     {kListenerX, 0.6f},    {kListenerY, 0.5f},
-    };
+    effect->setParameter(tagViewToggle, 0);  // the room editor
+    render();
+    click(290, 520);  // Clear: an empty program
+    ASSERT_EQ(engine().numWalls, 0);
+    const std::pair<int, float> settings[] = {{kDryGain, 0.f},     {kWetGain, 0.8f},    {kDiffusionGain, 0.f},
+                                              {kWallAbsorb, 0.8f}, {kWallScatter, 0.f}, {kPreDelay, 0.5f},
+                                              {kScale, 0.5f}};
     for (auto [index, value] : settings) effect->setParameter(index, value);
+    setStereo(*effect, false);
+    place(*effect, kSource1X, 20, 25);
+    place(*effect, kListenerX, 30, 25);
     effect->resume();
-    ASSERT_EQ(float(engine().source1X), 20.f);
-    ASSERT_EQ(float(engine().earsX), 30.f);
 
-    AudioThread audio(*effect, 14);
-    auto idleWhileWaiting = [&] {
-        idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    // A gesture while the audio thread plays on (it may render up to a quarter second
-    // meanwhile), then the room settles.
-    auto gestureWhilePlaying = [&](int x0, int y0, int x1, int y1, int settleSamples) {
-        const int at = audio.rendered();
-        audio.allow(at + kRate / 4 - audio.rendered());
-        drag(x0, y0, x1, y1);
-        audio.waitFor(idleWhileWaiting);
-        audio.allow(settleSamples);
-        audio.waitFor(idleWhileWaiting);
-        return at;
-    };
-
-    audio.setInput(AudioThread::impulses);
-    audio.allow(2 * kRate);
-    audio.waitFor(idleWhileWaiting);
+    AudioThread audio(*effect, 16);
+    waitFor(audio, 2 * kRate);
     const double empty = tailEnergy(audio.left(), kRate, 2 * kRate);
 
-    // A closed box around the source and the listener: a tail appears.
-    room().tool = toolBoxes;
-    gestureWhilePlaying(15, 18, 35, 32, 2 * kRate);
+    // The Box tool, and a closed box around the source and the listener: a tail appears.
+    click(84, 520);
+    const int boxAt = audio.rendered();
+    drag(15, 18, 35, 32);
     ASSERT_EQ(engine().numWalls, 4);
-    const int boxedEnd = audio.rendered() / kImpulseSpacing * kImpulseSpacing;
-    const double boxed = tailEnergy(audio.left(), boxedEnd - kRate, boxedEnd);
+    waitFor(audio, boxAt + 3 * kRate);
+    const double boxed = tailEnergy(audio.left(), boxAt + 2 * kRate, boxAt + 3 * kRate);
     EXPECT_GT(boxed, 1e-4) << "a tail appears";
     EXPECT_GT(boxed, 100.0 * empty) << "empty " << empty << " boxed " << boxed;
 
-    // A steady tone; then the right wall is dragged 5 m outwards, one corner at a time.
+    // A steady tone; then, with the Edit tool, the right wall is dragged 5 m outwards one
+    // corner at a time.
     audio.setInput(AudioThread::sine);
-    audio.allow(2 * kRate);
-    audio.waitFor(idleWhileWaiting);
-    room().tool = toolEdit;
+    waitFor(audio, audio.rendered() + 2 * kRate);
+    click(136, 520);
     struct Stage {
-        int from, to;  // samples of the steady room
+        int from, to;  // half a second of the settled room
     };
     std::vector<Stage> steady{{audio.rendered() - kRate / 2, audio.rendered()}};
     std::vector<int> dragStarts;
-    for (auto [y0, y1] : {std::pair{18, 18}, std::pair{32, 32}}) {
-        dragStarts.push_back(gestureWhilePlaying(35, y0, 40, y1, 5 * kRate / 2));
-        steady.push_back({audio.rendered() - kRate / 2, audio.rendered()});
+    for (int y : {18, 32}) {
+        dragStarts.push_back(audio.rendered());
+        drag(35, y, 40, y);
+        const int settled = audio.rendered() + 2 * kRate;
+        waitFor(audio, settled + kRate / 2);
+        steady.push_back({settled, settled + kRate / 2});
     }
     EXPECT_EQ(engine().walls[2].x1 + engine().walls[3].x1, 80.f) << "both corners reach x 40";
-
     // A third drag, after which the whole room switches at once, as a program change does:
     // the output jumps, and the measure below must see it.
     const int abruptAt = audio.rendered();
-    audio.allow(kRate / 4);
     drag(40, 18, 43, 18);
     engine().rebuildRequested.store(1);
-    audio.waitFor(idleWhileWaiting);
-    audio.allow(kRate);
-    audio.waitFor(idleWhileWaiting);
+    waitFor(audio, abruptAt + kRate);
 
     const std::vector<float>& out = audio.left();
     const float steadyRatio = largestStep(out, steady[0].from, steady[0].to) / peak(out, steady[0].from, steady[0].to);

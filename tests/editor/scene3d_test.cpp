@@ -5,6 +5,7 @@
 #include "colour_match.h"
 #include "editor/anim_screen.h"
 #include "editor_fixture.h"
+#include "positions.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -17,10 +18,10 @@ protected:
         screen().clearRoom();
         // a 10 x 10 m box in the middle, markers inside it
         for (const int* w : {box[0], box[1], box[2], box[3]}) engine().appendWall(w[0], w[1], w[2], w[3]);
-        engine().earsX = 25, engine().earsY = 27;
-        engine().source1X = 22, engine().source1Y = 23;
-        engine().source2X = 28, engine().source2Y = 23;
-        engine().stereoSources = 0;
+        place(*effect, kListenerX, 25, 27);
+        place(*effect, kSource1X, 22, 23);
+        place(*effect, kSource2X, 28, 23);
+        setStereo(*effect, false);
         show3D();
     }
     void show3D() {
@@ -144,7 +145,7 @@ TEST_F(Scene3DTest, OneDiscInMonoTwoInStereo) {
     effect->setParameter(kWallHeight, 0.f);
     engine().viewDirty = 1;
     for (const Case& c : {Case{0, 0xFF96FFu, 0}, Case{1, 0xFF9696u, 0x96FF96u}}) {
-        engine().stereoSources = c.stereo;
+        setStereo(*effect, c.stereo);
         render();
         const ScenePolygon* s1 = polygonOfKind(ScenePolygon::source1);
         const ScenePolygon* s2 = polygonOfKind(ScenePolygon::source2);
