@@ -136,22 +136,68 @@ TEST(KnobOverlay, ScatterShowsFirstReflectionsRayCountTheEmissionDirections) {
     EXPECT_EQ(rays.at(8 * 40 + 11, 8 * 30 + 11 + 25), kOverlay);   // source 2, along +y
 }
 
-// On the screen: a scatter change shows the overlay for the 10 redraws the engine asks for.
-class RayScreenTest : public EditorTest {};
-
-TEST_F(RayScreenTest, ScatterChangeShowsForTenRedraws) {
-    open();
-    KLAnimScreen& s = *editor().mainScreen;
-    s.displayMode = modeRoom;
-    effect->setParameter(kWallScatter, 0.3f);
-    EXPECT_EQ(engine().overlayMode, overlayScatter);
-    EXPECT_EQ(engine().overlayTicks, 10);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(engine().overlayMode, overlayScatter) << i;
-        render();
+// On the screen, from the copies the tracer publishes while the editor idles.
+class RayScreenTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        open();
+        effect->setParameter(tagViewToggle, 0);
+        effect->setProgram(0);  // a cathedral: long paths
+        // No audio: the room is traced here, and the idle's own slice publishes the copy.
+        for (int i = 0; i < 8; ++i) engine().commitTaps(), engine().trace(4096);
+        pacedIdle();
+        engine().overlayTicks = 0;
+        engine().overlayMode = 0;
     }
-    EXPECT_EQ(engine().overlayTicks, 0);
-    EXPECT_EQ(engine().overlayMode, overlayNone);
+    KLAnimScreen& screen() { return *editor().mainScreen; }
+    // Pixels of one colour in the main display; with a tolerance, the anti-aliased edges
+    // of lines in that colour count too.
+    int count(uint32_t colour, int tolerance = 0) {
+        int n = 0;
+        for (long y = 8; y < 416; ++y)
+            for (long x = 8; x < 416; ++x) n += nearColour(pixel(x, y), colour, tolerance);
+        return n;
+    }
+};
+
+TEST_F(RayScreenTest, KnobOverlaysShowForTenRedraws) {
+    ASSERT_GT(editor().display().numRays, 0);
+    render();
+    const int none = count(kOverlay);
+    struct Case {
+        int param;
+        float value;
+        int mode;
+    };
+    for (const Case& c : {Case{kWallScatter, 0.3f, overlayScatter}, Case{kNumRays, 0.5f, overlayRayCount}}) {
+        effect->setParameter(c.param, c.value);
+        EXPECT_EQ(engine().overlayMode, c.mode);
+        for (int i = 0; i < 10; ++i) {
+            render();
+            EXPECT_GT(count(kOverlay), none + 100) << "mode " << c.mode << " redraw " << i;
+        }
+        EXPECT_EQ(engine().overlayMode, overlayNone);
+        render();
+        EXPECT_EQ(count(kOverlay), none);
+    }
+}
+
+// The rays of a cathedral are caught within some 40 m; the trails run along them.
+TEST_F(RayScreenTest, JogDialRunsTheTrailsAlongThePaths) {
+    auto shownAt = [&](float travel) {
+        effect->setParameter(tagJog, travel);
+        EXPECT_EQ(screen().rayTravel, travel);
+        screen().sourcePhase = screen().listenerPhase = 0;  // the same rings every time
+        render();
+        return count(kTrail, 40);
+    };
+    const int atRest = shownAt(0.f);
+    const int early = shownAt(0.05f), later = shownAt(0.1f);
+    EXPECT_GT(early, atRest + 200);
+    EXPECT_GT(later, atRest + 200);
+    EXPECT_NE(early, later);
+    EXPECT_EQ(shownAt(0.f), atRest);
 }
 
 }  // namespace
