@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_thread.h"
 #include "editor/anim_screen.h"
 #include "editor_fixture.h"
 #include "positions.h"
@@ -14,58 +15,12 @@
 namespace kelvoran::testing {
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kBlock = 256;
-constexpr int kImpulseSpacing = kRate / 2;
-constexpr int kSinePeriod = kRate / 50;  // 882 samples of a 50 Hz tone
-constexpr double kSpeed = 4.0;           // audio runs at four times real time
+constexpr int kRate = AudioThread::kRate;
+constexpr int kImpulseSpacing = AudioThread::kImpulseSpacing;
+constexpr int kSinePeriod = AudioThread::kSinePeriod;
+constexpr double kSpeed = 4.0;  // audio runs at four times real time
 
 long px(int g) { return 8 + 8 * g + 4; }
-
-// The host's audio thread: renders blocks at a steady pace whatever the editor does,
-// recording the left output at its absolute sample index.
-class AudioThread {
-public:
-    enum Input { impulses, sine };
-
-    AudioThread(EffectVST& effect, int seconds) : effect(effect), output(size_t(seconds) * kRate) {
-        worker = std::thread([this] { run(); });
-    }
-    ~AudioThread() {
-        stop = true;
-        worker.join();
-    }
-    int rendered() const { return done.load(); }
-    void setInput(Input i) { input = i; }
-    const std::vector<float>& left() const { return output; }
-
-private:
-    void run() {
-        std::vector<float> in(kBlock), discard(kBlock);
-        float* ins[2] = {in.data(), in.data()};
-        float* outs[6] = {};
-        const auto start = std::chrono::steady_clock::now();
-        for (int at = 0; !stop && at + kBlock <= int(output.size()); at += kBlock) {
-            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(at * 1e6 / kRate / kSpeed)));
-            for (int j = 0; j < kBlock; ++j) {
-                const int t = at + j;
-                in[j] = input == impulses ? (t % kImpulseSpacing == 0 ? 1.f : 0.f)
-                                          : 0.5f * std::sin(6.2831853f * float(t % kSinePeriod) / kSinePeriod);
-            }
-            outs[0] = output.data() + at;
-            for (int k = 1; k < 6; ++k) outs[k] = discard.data();
-            effect.processReplacing(ins, outs, kBlock);
-            done.store(at + kBlock);
-        }
-    }
-
-    EffectVST& effect;
-    std::vector<float> output;
-    std::atomic<int> done{0};
-    std::atomic<int> input{impulses};
-    std::atomic<bool> stop{false};
-    std::thread worker;
-};
 
 class RoomSoundTest : public EditorTest {
 protected:
@@ -138,7 +93,7 @@ TEST_F(RoomSoundTest, DrawnBoxRingsAndDraggingItsCornersChangesTheTailWithoutACl
     place(*effect, kListenerX, 30, 25);
     effect->resume();
 
-    AudioThread audio(*effect, 16);
+    AudioThread audio(*effect, 16, kSpeed);
     waitFor(audio, 2 * kRate);
     const double empty = tailEnergy(audio.left(), kRate, 2 * kRate);
 
