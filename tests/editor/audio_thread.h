@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
         if (worker.joinable()) worker.join();
     }
     int rendered() const { return done.load(); }
+    // A block came within the last `ms` milliseconds: the host's audio is running.
+    bool playing(int ms) const {
+        const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+        return now - lastBlock.load() < int64_t(ms) * 1000000;
+    }
     bool allFinite() const { return finite.load(); }
     void setInput(Input i) { input = i; }
     const std::vector<float>& left() const { return output; }
@@ -55,6 +61,7 @@ private:
             for (int j = 0; j < kBlock; ++j)
                 if (!std::isfinite(outs[0][j])) finite = false;
             if (recording) done.store(int(at + kBlock));
+            lastBlock.store(std::chrono::steady_clock::now().time_since_epoch().count());
         }
     }
 
@@ -65,6 +72,7 @@ private:
     std::atomic<int> input{impulses};
     std::atomic<bool> stopping{false};
     std::atomic<bool> finite{true};
+    std::atomic<int64_t> lastBlock{0};  // steady clock, nanoseconds
     std::thread worker;
 };
 

@@ -24,24 +24,32 @@ long px(int g) { return 8 + 8 * g + 4; }
 
 class RoomSoundTest : public EditorTest {
 protected:
-    // Mouse drag in grid steps, with the editor's idle between the events as a host gives.
-    void drag(int x0, int y0, int x1, int y1) {
-        press(px(x0), px(y0));
+    // The host's idle call while its audio runs. On a loaded machine the audio thread may
+    // stall for longer than the editor's 40 ms step, which the editor takes for stopped
+    // audio and traces itself; a real host would have dropped out by then. So the idle
+    // waits for the audio to be running.
+    void hostIdle(const AudioThread& audio) {
+        while (!audio.playing(10)) std::this_thread::sleep_for(std::chrono::microseconds(200));
         idle();
+    }
+    // Mouse drag in grid steps, with the host's idle between the events.
+    void drag(const AudioThread& audio, int x0, int y0, int x1, int y1) {
+        press(px(x0), px(y0));
+        hostIdle(audio);
         int x = x0, y = y0;
         while (x != x1 || y != y1) {
             x += (x1 > x) - (x1 < x);
             y += (y1 > y) - (y1 < y);
             move(px(x), px(y));
-            idle();
+            hostIdle(audio);
         }
         release(px(x1), px(y1), 0);
-        idle();
+        hostIdle(audio);
     }
     // Idles the editor until the audio has reached `sample`.
     void waitFor(const AudioThread& audio, int sample) {
         while (audio.rendered() < sample) {
-            idle();
+            hostIdle(audio);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -100,7 +108,7 @@ TEST_F(RoomSoundTest, DrawnBoxRingsAndDraggingItsCornersChangesTheTailWithoutACl
     // The Box tool, and a closed box around the source and the listener: a tail appears.
     click(84, 520);
     const int boxAt = audio.rendered();
-    drag(15, 18, 35, 32);
+    drag(audio, 15, 18, 35, 32);
     ASSERT_EQ(engine().numWalls, 4);
     waitFor(audio, boxAt + 3 * kRate);
     const double boxed = tailEnergy(audio.left(), boxAt + 2 * kRate, boxAt + 3 * kRate);
@@ -119,7 +127,7 @@ TEST_F(RoomSoundTest, DrawnBoxRingsAndDraggingItsCornersChangesTheTailWithoutACl
     std::vector<int> dragStarts;
     for (int y : {18, 32}) {
         dragStarts.push_back(audio.rendered());
-        drag(35, y, 40, y);
+        drag(audio, 35, y, 40, y);
         const int settled = audio.rendered() + 2 * kRate;
         waitFor(audio, settled + kRate / 2);
         steady.push_back({settled, settled + kRate / 2});
@@ -128,7 +136,7 @@ TEST_F(RoomSoundTest, DrawnBoxRingsAndDraggingItsCornersChangesTheTailWithoutACl
     // A third drag, after which the whole room switches at once, as a program change does:
     // the output jumps, and the measure below must see it.
     const int abruptAt = audio.rendered();
-    drag(40, 18, 43, 18);
+    drag(audio, 40, 18, 43, 18);
     engine().rebuildRequested.store(1);
     waitFor(audio, abruptAt + kRate);
 
