@@ -136,6 +136,28 @@ TEST_F(Scene3DTest, PolygonsWithACornerBehindTheCameraAreHidden) {
     }
 }
 
+// Corners just in front of the camera project far outside the image; the view draws on
+// afterwards as before.
+TEST_F(Scene3DTest, HugeProjectionsLeaveTheImageUsable) {
+    render();
+    const ScenePolygon* listener = polygonOfKind(ScenePolygon::listener);
+    const CPoint centre = listener->point[0];
+    const uint32_t before = imagePixel(centre);
+    for (float distance : {0.001f, 0.01f, 0.3f, 1.f, 3.f, 8.f}) {
+        for (float pitch : {-1.5707964f, -1.0253983f, -0.2f, 0.f}) {
+            scene().distance = distance;
+            scene().pitch = pitch;
+            render();
+            ASSERT_EQ(cairo_status(screen().offscreen()->getCairo()), CAIRO_STATUS_SUCCESS) << distance << " " << pitch;
+        }
+    }
+    scene().distance = 52.f;
+    scene().pitch = -1.0253983f;
+    render();
+    EXPECT_EQ(polygonOfKind(ScenePolygon::listener)->point[0], centre);
+    EXPECT_EQ(imagePixel(centre), before);
+}
+
 TEST_F(Scene3DTest, OneDiscInMonoTwoInStereo) {
     struct Case {
         int stereo;
