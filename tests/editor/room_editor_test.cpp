@@ -132,6 +132,20 @@ TEST_F(RoomEditorTest, NothingIsAddedForAClickAZeroLengthLineOrAFlatBox) {
     EXPECT_TRUE(walls().empty());
 }
 
+// The room holds 256 walls; what does not fit is refused without an undo entry.
+TEST_F(RoomEditorTest, AFullRoomTakesNoMoreWalls) {
+    for (int i = 0; i < kMaxWalls - 1; ++i) engine().appendWall(0, i % 50, 1, i % 50);
+    effect->setParameter(tagMirror, 1);
+    drag(10, 10, 20, 10);  // the line fits, its mirror image does not
+    ASSERT_EQ(engine().numWalls, kMaxWalls);
+    EXPECT_EQ(walls().back(), WallEnds(10, 10, 20, 10));
+    expectProgramInStep();
+    drag(10, 12, 20, 12);
+    EXPECT_EQ(engine().numWalls, kMaxWalls);
+    undo();
+    EXPECT_EQ(engine().numWalls, kMaxWalls - 1);
+}
+
 TEST_F(RoomEditorTest, RightSweepDeletesEachWallAsItsOwnUndoStep) {
     for (int x : {10, 12, 14}) drag(x, 0, x, 20);
     room().undoRing.clearUndo();
