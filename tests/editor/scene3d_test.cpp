@@ -184,7 +184,6 @@ TEST_F(Scene3DTest, RaisingTheHeightMovesTheFloorDownAndTheCeilingUp) {
     const long floorBefore = cell->point[0].v;
     const long ceilingBefore = scene().polygons[0].point[0].v;
     effect->setParameter(kWallHeight, 0.9f);
-    scene().requestRebuild();
     render();
     cell = polygonOfKind(ScenePolygon::floorCell);
     EXPECT_GT(cell->point[0].v, floorBefore);
