@@ -341,7 +341,9 @@ void RoomEditor::undo() {
     announce();
 }
 
+// The room changes after the walls are gone, so no ray restarts in the old room.
 void RoomEditor::clearRoom() {
+    if (screen.engine().numWalls == 0) return;
     undoRing.clearRoomUndoable(screen.engine());
     roomChanged();
 }

@@ -37,7 +37,8 @@ protected:
 
     KLAnimScreen& screen() { return *editor().mainScreen; }
     RoomEditor& room() { return screen().room; }
-    void undo() { screen().undo(); }
+    // The Undo button, as a user presses and releases it.
+    void undo() { click(240, 520); }
 
     // A left drag from one grid point to another, one grid step per move.
     void drag(int x0, int y0, int x1, int y1, long buttons = kLButton) {
@@ -278,7 +279,7 @@ TEST_F(RoomEditorTest, LoadingAProgramEmptiesTheUndoRingAtTheNextRoomRedraw) {
 TEST_F(RoomEditorTest, ClearIsOneUndoStepAndRetraces) {
     for (int y : {5, 10, 15}) drag(5, y, 20, y);
     const int32_t serial = engine().roomSerial;
-    screen().clearRoom();
+    click(290, 520);  // Clear
     EXPECT_TRUE(walls().empty());
     EXPECT_GT(engine().roomSerial, serial);
     undo();
