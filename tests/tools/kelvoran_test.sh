@@ -200,6 +200,37 @@ answers 1 "uncreatable export" "$K" export-ir /nonexistent/ir.wav
 says "uncreatable export reason" "cannot write in /nonexistent: No such file or directory"
 no_leftovers "export" .
 
+# Room-acoustic measures of a program, of the file export-ir writes, and of every program.
+mkdir scratch && export TMPDIR="$PWD/scratch"  # where analyse exports to
+answers 0 "analyse a program" "$K" analyse --program "Bathroom" --rate 48000
+cp stdout.log analysed.log
+check "analyse names the program and rate" grep -qE '^58 Production: Bathroom: 48000 Hz' analysed.log
+for row in 'T20 \(s\)' 'T30 \(s\)' 'EDT \(s\)' 'C80 \(dB\)' 'D50 \(%\)' 'T30 125 Hz \(s\)' 'T30 8 kHz \(s\)' 'late bursts'; do
+    check "analyse gives $row for L and R" grep -qE "^$row +[0-9.-]+ +[0-9.-]+$" analysed.log
+done
+answers 0 "export for analyse" "$K" export-ir bath.wav --program 58 --rate 48000 --no-normalise --format wav32 -q
+answers 0 "analyse the exported file" "$K" analyse bath.wav
+check "the file measures as the program does" test "$(tail -n +2 stdout.log)" = "$(tail -n +2 analysed.log)"
+answers 0 "analyse a mono file" "$K" analyse ir1.wav
+check "one mono column" grep -qE '^ +mono$' stdout.log
+answers 0 "analyse steady noise" "$K" analyse in.wav
+check "noise has no decay time" grep -qE '^T30 \(s\) +- +-$' stdout.log
+answers 0 "analyse every program" "$K" analyse --all --set "Wet gain=0.5"
+check "a line per program" test "$(grep -cE '^ ?[0-9]+  [A-Z]' stdout.log)" = 90
+check "the table names its columns" grep -qE 'T20 +T30 +EDT +C80 +D50 +125 +500 +2k +8k +mid +bursts' stdout.log
+answers 2 "analyse a file and a program" "$K" analyse bath.wav --program 3
+says "file and program refused" "a file is measured as it is"
+answers 2 "analyse --all and a program" "$K" analyse --all --program 3
+answers 2 "analyse at an odd rate" "$K" analyse --rate 22050
+answers 2 "analyse two files" "$K" analyse bath.wav in.wav
+answers 2 "analyse an unknown program" "$K" analyse --program Nope
+answers 1 "analyse a missing file" "$K" analyse missing.wav
+says "missing file reason" "cannot read missing.wav: No such file or directory"
+answers 1 "analyse a silent program" "$K" analyse --set "Wet gain=0"
+no_leftovers "analyse" .
+check "analyse leaves no scratch files" test -z "$(ls -A scratch)"
+unset TMPDIR
+
 # The editor rendered without a display.
 png_of_editor_size() { starts_with "$1" $'\x89PNG' && [ "$(od -An -tu1 -j16 -N8 "$1" | tr -s ' ')" = " 0 0 2 192 0 0 2 48" ]; }
 for page in room 3d eq export help options; do
@@ -213,13 +244,13 @@ answers 2 "screenshot without a file" "$K" screenshot
 answers 1 "screenshot into a missing folder" "$K" screenshot /nonexistent/x.png
 
 # Help for every command, usage errors.
-for c in programs params render export-ir demo screenshot; do
+for c in programs params render export-ir demo screenshot analyse; do
     answers 0 "$c --help" "$K" "$c" --help
     check "$c --help describes it" grep -q "usage: kelvoran $c" stdout.log
     answers 0 "help $c" "$K" help "$c"
 done
 answers 0 "--help" "$K" --help
-check "--help lists every command" test "$(grep -cE '^  kelvoran (programs|params|render|export-ir|demo|screenshot)' stdout.log)" = 6
+check "--help lists every command" test "$(grep -cE '^  kelvoran (programs|params|render|export-ir|demo|screenshot|analyse)' stdout.log)" = 7
 answers 2 "no command" "$K"
 answers 2 "unknown command" "$K" frob
 answers 2 "unknown option" "$K" render in.wav x.wav --frob

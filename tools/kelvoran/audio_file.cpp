@@ -53,6 +53,8 @@ int AudioInput::readStereo(float* stereo, int count) {
     return std::max(got, 0);
 }
 
+int AudioInput::read(float* frames, int count) { return std::max(int(sf_readf_float(file, frames, count)), 0); }
+
 std::string outputFormatFor(const std::string& path, int& format) {
     std::string ext = std::filesystem::path(path).extension().string();
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));

@@ -23,6 +23,8 @@ class AudioInput {
     // Up to `count` frames as interleaved stereo: the first two channels, a mono input on
     // both sides. Returns the frames read, 0 at the end.
     int readStereo(float* stereo, int count);
+    // Up to `count` frames of every channel, interleaved. Returns the frames read, 0 at the end.
+    int read(float* frames, int count);
 
    private:
     SNDFILE* file = nullptr;

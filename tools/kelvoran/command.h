@@ -16,7 +16,7 @@ struct Command {
 };
 
 extern const Command kProgramsCommand, kParamsCommand, kRenderCommand, kExportIrCommand, kDemoCommand,
-    kScreenshotCommand;
+    kScreenshotCommand, kAnalyseCommand;
 
 // Exit status of a run that stops.
 constexpr int kExitFile = 1;   // a file could not be read or written

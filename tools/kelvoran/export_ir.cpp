@@ -135,7 +135,7 @@ const Command kExportIrCommand = {
     "  --quiet, -q        no list of the files written\n"
     "\n"
     "Exit status: 0 written, 1 a file could not be written, 2 bad arguments.\n",
-    takesProgram | takesSet | takesOutputs | takesQuiet | takesExport,
+    takesProgram | takesSet | takesOutputs | takesQuiet | takesExport | takesRate,
     runExportIr,
 };
 

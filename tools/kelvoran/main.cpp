@@ -20,7 +20,7 @@ using namespace kelvoran::tools;
 namespace {
 
 const Command* const kCommands[] = {
-    &kProgramsCommand, &kParamsCommand, &kRenderCommand, &kExportIrCommand, &kDemoCommand, &kScreenshotCommand,
+    &kProgramsCommand, &kParamsCommand, &kRenderCommand, &kExportIrCommand, &kDemoCommand, &kScreenshotCommand, &kAnalyseCommand,
 };
 
 const Command* findCommand(const std::string& name) {

@@ -11,8 +11,8 @@ struct OptionInfo {
 constexpr OptionInfo kOptions[] = {
     {"--program", takesProgram, true}, {"--set", takesSet, true},          {"--outputs", takesOutputs, true},
     {"--quiet", takesQuiet, false},    {"-q", takesQuiet, false},          {"--format", takesExport, true},
-    {"--rate", takesExport, true},     {"--mono-files", takesExport, false}, {"--no-normalise", takesExport, false},
-    {"--no-normalize", takesExport, false}, {"--page", takesPage, true},
+    {"--rate", takesRate, true},     {"--mono-files", takesExport, false}, {"--no-normalise", takesExport, false},
+    {"--no-normalize", takesExport, false}, {"--page", takesPage, true},      {"--all", takesAll, false},
 };
 
 const OptionInfo* findOption(const std::string& name) {
@@ -23,7 +23,7 @@ const OptionInfo* findOption(const std::string& name) {
 
 // One option with its value (empty for a flag); an error text or "".
 std::string takeOption(const std::string& name, const std::string& value, Options& o) {
-    if (name == "--program") o.program = value;
+    if (name == "--program") o.program = value, o.programGiven = true;
     else if (name == "--set") o.sets.push_back(value);
     else if (name == "--outputs") {
         if (value != "2" && value != "4" && value != "5") return "--outputs takes 2, 4 or 5, not \"" + value + "\"";
@@ -35,9 +35,11 @@ std::string takeOption(const std::string& name, const std::string& value, Option
         if (value != "44100" && value != "48000" && value != "96000")
             return "--rate takes 44100, 48000 or 96000, not \"" + value + "\"";
         o.exportSettings.rate = std::stoi(value);
+        o.rateGiven = true;
     } else if (name == "--quiet" || name == "-q") o.quiet = true;
     else if (name == "--mono-files") o.exportSettings.monoFiles = true;
     else if (name == "--page") o.page = value;
+    else if (name == "--all") o.all = true;
     else o.exportSettings.normalise = false;  // --no-normalise
     return "";
 }

@@ -14,18 +14,23 @@ enum OptionSet : unsigned {
     takesSet = 2,      // --set NAME=VALUE (repeatable)
     takesOutputs = 4,  // --outputs 2|4|5
     takesQuiet = 8,    // --quiet
-    takesExport = 16,  // --format, --rate, --mono-files, --no-normalise
+    takesExport = 16,  // --format, --mono-files, --no-normalise
     takesPage = 32,    // --page NAME (screenshot)
+    takesRate = 64,    // --rate 44100|48000|96000
+    takesAll = 128,    // --all (every factory program)
 };
 
 struct Options {
     std::vector<std::string> positional;
     std::string program = "0";
+    bool programGiven = false;
     std::vector<std::string> sets;
     int outputs = 0;  // 0: not given
     bool quiet = false;
     bool help = false;
     bool formatGiven = false;
+    bool rateGiven = false;
+    bool all = false;
     std::string page;  // empty: not given
     ExportSettings exportSettings;
 };
