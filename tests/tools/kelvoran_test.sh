@@ -208,7 +208,7 @@ check "analyse names the program and rate" grep -qE '^58 Production: Bathroom: 4
 for row in 'T20 \(s\)' 'T30 \(s\)' 'EDT \(s\)' 'C80 \(dB\)' 'D50 \(%\)' 'T30 125 Hz \(s\)' 'T30 8 kHz \(s\)' 'late bursts'; do
     check "analyse gives $row for L and R" grep -qE "^$row +[0-9.-]+ +[0-9.-]+$" analysed.log
 done
-answers 0 "export for analyse" "$K" export-ir bath.wav --program 58 --rate 48000 --no-normalise --format wav32 -q
+answers 0 "export for analyse" "$K" export-ir bath.wav --program 58 --rate 48000 --no-normalise --format wav32 --set "Wet gain=1" -q
 answers 0 "analyse the exported file" "$K" analyse bath.wav
 check "the file measures as the program does" test "$(tail -n +2 stdout.log)" = "$(tail -n +2 analysed.log)"
 answers 0 "analyse a mono file" "$K" analyse ir1.wav

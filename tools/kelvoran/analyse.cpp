@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tags.h"
 #include "presets/acoustics.h"
 #include "presets/exporter.h"
 #include "presets/factory.h"
@@ -50,8 +51,11 @@ std::string readResponse(const std::string& path, Response& r) {
 }
 
 // The current program's response as export-ir writes it (float, not normalised), read back
-// from a scratch folder that is gone afterwards.
+// from a scratch folder that is gone afterwards. The wet gain only scales the response, but
+// the export ends where the response falls below a fixed level, so a quiet program would
+// lose its tail: it is measured at full wet gain.
 std::string exportedResponse(PluginHost& host, int rate, Response& r) {
+    if (host.getParameter(kWetGain) > 0) host.setParameter(kWetGain, 1.0f);
     std::error_code ec;
     const fs::path scratch = fs::temp_directory_path(ec);
     if (ec) return "no folder for scratch files: " + ec.message();
@@ -199,7 +203,8 @@ const Command kAnalyseCommand = {
     "       kelvoran analyse --all [--set NAME=VALUE ...] [--rate 44100|48000|96000]\n"
     "\n"
     "Measures an impulse response as room acousticians do (ISO 3382-1): a program's, as\n"
-    "export-ir writes it (float, not normalised), or that of an audio file. Per channel:\n"
+    "export-ir writes it (float, not normalised, at full wet gain so that the export's end\n"
+    "does not cut a quiet tail short), or that of an audio file. Per channel:\n"
     "\n"
     "  T20, T30, EDT      decay times from the backward-integrated decay curve, fitted over\n"
     "                     -5 to -25 dB, -5 to -35 dB and 0 to -10 dB, extrapolated to 60 dB;\n"
