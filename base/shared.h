@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 namespace kelvoran {
@@ -54,6 +55,31 @@ struct TryLock {
         while (!try_lock()) std::this_thread::yield();
     }
     void unlock() { held.store(false, std::memory_order_release); }
+};
+
+// The right to change an instance's program state (its bank, the derived values, a program
+// switch). Host threads wait their turn: asleep behind one another, then briefly while a
+// thread that took it without waiting finishes. The audio thread only ever tries
+// (`withoutWaiting`), and so does any thread that brings a single parameter value. The holding host thread may take it again (host callbacks call back in).
+class StateLock {
+   public:
+    void lock() {
+        hosts.lock();
+        if (depth++ == 0) state.lock();
+    }
+    // True when this released the last hold of the thread.
+    bool unlock() {
+        const bool last = --depth == 0;
+        if (last) state.unlock();
+        hosts.unlock();
+        return last;
+    }
+    TryLock& withoutWaiting() { return state; }
+
+   private:
+    std::recursive_mutex hosts;
+    int depth = 0;  // only the thread holding `hosts` touches it
+    TryLock state;
 };
 
 // Raises a flag for the lifetime of a scope, and lowers it on every way out: the audio

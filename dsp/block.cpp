@@ -103,20 +103,19 @@ void ReverbEngine::inputStage(const float* in1, const float* in2, int count) {
     }
 }
 
-void ReverbEngine::takeEqCoefficients() {
-    uint32_t s = eqMailbox.sequence.load(std::memory_order_acquire);
-    if (s == eqMailbox.seen || (s & 1)) return;
-    float c[4][5];
-    for (int b = 0; b < 4; ++b)
-        for (int k = 0; k < 5; ++k) c[b][k] = eqMailbox.coef[b][k];
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (eqMailbox.sequence.load(std::memory_order_relaxed) != s) return;  // try next block
-    for (EQfilter** chain : {eqFilters1, eqFilters2})
-        for (int b = 0; b < 4; ++b) {
-            EQfilter& f = *chain[b];
-            f.b0 = c[b][0], f.b1 = c[b][1], f.b2 = c[b][2], f.a1 = c[b][3], f.a2 = c[b][4];
-        }
-    eqMailbox.seen = s;
+void ReverbEngine::takeEqDesigns() {
+    const uint32_t changes = eqDesigns.changes.load(std::memory_order_acquire);
+    if (changes == eqDesigns.seen) return;
+    eqDesigns.seen = changes;
+    for (int b = 0; b < 4; ++b) {
+        const float rate = eqDesigns.rate[b];
+        if (rate <= 0.0f) continue;  // never set
+        EQfilter& f = *eqFilters1[b];
+        if (!f.setup(eqBandType(b), eqDesigns.gain[b], eqDesigns.frequency[b], rate, eqDesigns.width[b], true))
+            continue;
+        EQfilter& g = *eqFilters2[b];
+        g.b0 = f.b0, g.b1 = f.b1, g.b2 = f.b2, g.a1 = f.a1, g.a2 = f.a2;
+    }
 }
 
 void ReverbEngine::removeDc(float* history, DcBlocker& blocker, int count) {
@@ -162,7 +161,7 @@ void ReverbEngine::finalMix(float* const* outs, int numOuts, int count) {
 void ReverbEngine::renderBlock(const float* in1, const float* in2, float* const* outs, int numOuts,
                                int count) {
     if (count <= 0) return;
-    takeEqCoefficients();
+    takeEqDesigns();
     inputStage(in1, in2, count);
     const bool stereo = stereoSources != 0;
     if (!withoutTaps) diffuser->process(history1, stereo ? history2 : nullptr, writePos, count);
@@ -189,6 +188,14 @@ void ReverbEngine::resizeDryBuffers() {
 void ReverbEngine::resetSignalPath() {
     pauseAudio();
     resizeDryBuffers();
+    {
+        std::lock_guard<TryLock> held(tapsLock);
+        clearSignalPath();
+    }
+    ready.store(1);
+}
+
+void ReverbEngine::clearSignalPath() {
     std::fill(history1, history1 + kHistoryLength, kDenormal);
     std::fill(history2, history2 + kHistoryLength, kDenormal);
     for (int b = 0; b < 4; ++b) {
@@ -199,11 +206,7 @@ void ReverbEngine::resetSignalPath() {
     for (DcBlocker& b : inputDc) b.clear();
     for (DcBlocker& b : historyDc) b.clear();
     // The taps' filters start from silence too, or a resumed host hears a click of the old tail.
-    {
-        std::lock_guard<TryLock> held(tapsLock);
-        for (RayTap& t : taps) t.curLowpassState = t.newLowpassState = kDenormal;
-    }
-    ready.store(1);
+    for (RayTap& t : taps) t.curLowpassState = t.newLowpassState = kDenormal;
 }
 
 }  // namespace kelvoran

@@ -79,13 +79,17 @@ int32_t ReverbEngine::pauseAudio() {
 }
 
 void ReverbEngine::setProgramAndRate(int program, float rate) {
-    if (program >= 0 && program < kNumPrograms) currentProgram = program;
-    if (isUsableSampleRate(rate)) sampleRate = rate;
-    seedRandom(141);
     // The diffuser's lines are laid out anew: no block may run them and no tracer may
     // configure them meanwhile.
     AudioPause pause(*this);
     std::lock_guard<TryLock> held(tapsLock);
+    takeProgramAndRate(program, rate);
+}
+
+void ReverbEngine::takeProgramAndRate(int program, float rate) {
+    if (program >= 0 && program < kNumPrograms) currentProgram = program;
+    if (isUsableSampleRate(rate)) sampleRate = rate;
+    seedRandom(141);
     diffuser->prepare(sampleRate);
 }
 
@@ -93,11 +97,15 @@ void ReverbEngine::switchProgram(int index, float rate) {
     switchProgram(index, rate, [this](int i, float x) { applyParameter(i, x); });
 }
 
-void ReverbEngine::restart(bool rebuildInBlock) {
+void ReverbEngine::markRestarted() {
     viewDirty = 1;
     refreshControls = 1;
     programChanged = 1;
     programLoading = 0;
+}
+
+void ReverbEngine::restart(bool rebuildInBlock) {
+    markRestarted();
     if (rebuildInBlock) {
         resetSignalPath();
         ready.store(1);

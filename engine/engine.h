@@ -89,12 +89,19 @@ struct RoomMailbox {
     const Room& take();  // tracer side
 };
 
-// Equaliser coefficients on their way from the parameter thread to the audio chains.
-struct EqMailbox {
-    std::atomic<uint32_t> sequence{0};
-    Relaxed<float> coef[4][5];  // b0 b1 b2 a1 a2 per band
-    uint32_t seen = 0;          // audio side
+// The equaliser bands as last designed, on their way to the audio chains. Whichever thread
+// sets a band stores its design values and then counts the change; the block entry
+// designs its own chains when the count has moved since it last looked. Nobody waits,
+// and no change is lost: values read while another thread was storing them are designed
+// again at the next block, because that thread's count comes after its values.
+struct EqDesigns {
+    Relaxed<float> gain[4], frequency[4], width[4], rate[4];
+    std::atomic<uint32_t> changes{0};
+    uint32_t seen = 0;  // audio side
 };
+
+// Filter type of equaliser band 0..3: low shelf, two peaks, high shelf.
+int eqBandType(int band);
 
 // Fills the bank at construction; the factory programs live with the presets.
 using BankFill = void (*)(BankImage&);
@@ -189,7 +196,12 @@ struct ReverbEngine {
     std::atomic<uint8_t> tableRebuildRequested{0};
     RoomMailbox roomMailbox;
     const Room* tracedRoom = nullptr;      // the tracer's copy of the room
-    EqMailbox eqMailbox;
+    EqDesigns eqDesigns;
+    // Program state changes: switches, chunks, parameter values (see StateLock).
+    StateLock stateLock;
+    // What getParameter answers for host indices 0..46: the current program's values,
+    // published by whoever changes them, so that any thread reads them without a lock.
+    Relaxed<float> hostValue[kNumProgramParameters];
     // The editor's copies: the room as last edited, and what the tracer found (made by
     // the editor on its first open, released with the engine).
     RoomMailbox viewRoomMailbox;
@@ -203,6 +215,11 @@ struct ReverbEngine {
     template <typename Apply>
     void switchProgram(int index, float rate, Apply apply);
     void switchProgram(int index, float rate);
+    // The same switch made by the audio thread between two blocks, holding the taps and
+    // the program state: it allocates nothing, waits for nothing and leaves `ready` alone
+    // (a pause another thread began stays in force). The dry buffers keep their size.
+    template <typename Apply>
+    void switchProgramBetweenBlocks(int index, float rate, Apply apply);
     // Part of the program switch and the sample-rate set-up.
     void setProgramAndRate(int program, float rate);
     // Resets the signal path and rebuilds every tap for the loaded program at once, or
@@ -211,6 +228,10 @@ struct ReverbEngine {
     // Commit, a large tracing slice, commit: a newly loaded room heard at once. Takes the
     // taps lock, so not for the audio thread.
     void rebuildTaps();
+    // Their steps for a caller that already keeps blocks and tracing out.
+    void takeProgramAndRate(int program, float rate);
+    void markRestarted();
+    void clearSignalPath();
     // Stops the block entry and waits for a running block to end (never on the audio
     // thread); returns what `ready` was.
     int32_t pauseAudio();
@@ -228,6 +249,9 @@ struct ReverbEngine {
     // Parameter path.
     void applyParameter(int index, float value);
     float parameterValue(int index);
+    // A value on its way to applyParameter, answered by getParameter meanwhile.
+    void showValue(int index, float value);
+    void publishProgramValues();
     void updateSurroundGains();
     void setEqBand(int band, float gain, float frequency, float width);
 
@@ -263,7 +287,7 @@ struct ReverbEngine {
     void inputStage(const float* in1, const float* in2, int count);
     void removeDc(float* history, DcBlocker& blocker, int count);
     void applyEqChain(float* history, EQfilter* const* chain, int count);
-    void takeEqCoefficients();
+    void takeEqDesigns();
     void finalMix(float* const* outs, int numOuts, int count);
     void raySegment(RayTap& tap, RayPath& path, const Room& room, float preDelaySamples);
     void finishRay(RayTap& tap, bool audible);
@@ -274,6 +298,8 @@ struct ReverbEngine {
     int laneOwner[kLaneCapacity];  // the tap behind each lane
     int fillSteadyLanes(int numOuts);
     int fillFadingLanes(int numOuts, bool newSet);
+    template <typename Apply>
+    void applyProgram(int index, Apply apply);
 };
 
 // The new tap becomes the current one: at the end of a cross-fade or all at once.
@@ -288,15 +314,31 @@ inline void commitTap(RayTap& t) {
 }
 
 template <typename Apply>
-void ReverbEngine::switchProgram(int index, float rate, Apply apply) {
-    if (index < 0 || index >= kNumPrograms) return;
-    setProgramAndRate(index, rate);
+void ReverbEngine::applyProgram(int index, Apply apply) {
     loadRoom(index);
     const bool keepDry = bankHeader.preferenceFlags & prefKeepDry;
     const KelvoranProgram& p = programs[index];
     for (Param i : kProgramApplyOrder)
         if (!(keepDry && i == kDryGain)) apply(i, loadSlot(p.slot[kParameterSlot[i]]));
+    publishProgramValues();
+}
+
+template <typename Apply>
+void ReverbEngine::switchProgram(int index, float rate, Apply apply) {
+    if (index < 0 || index >= kNumPrograms) return;
+    setProgramAndRate(index, rate);
+    applyProgram(index, apply);
     restart();
+}
+
+template <typename Apply>
+void ReverbEngine::switchProgramBetweenBlocks(int index, float rate, Apply apply) {
+    if (index < 0 || index >= kNumPrograms) return;
+    takeProgramAndRate(index, rate);
+    applyProgram(index, apply);
+    markRestarted();
+    clearSignalPath();
+    rebuildRequested.store(1);
 }
 
 // Stops the block entry for a scope (waiting for a running block to end) and puts

@@ -36,9 +36,17 @@ bool keepsRoomAt(int index) {
 }
 }  // namespace
 
+void holdToParameterRanges(KelvoranProgram& p) {
+    for (const ParameterRow& row : kParameters) {
+        float& x = p.slot[row.slot];
+        if (!(x >= row.lowest)) x = row.lowest;  // NaN too
+        if (x > row.highest) x = row.highest;
+    }
+}
+
 void ReverbEngine::applyParameter(int index, float x) {
     // Hosts and files may carry anything; a value no formula can use changes nothing.
-    if (!std::isfinite(x) || std::fabs(x) > 1000.0f) return;
+    if (!isUsableValue(x)) return;
     KelvoranProgram& p = program();
     bool overlay = !programLoading;
     if (isProgramParameter(index) && kParameters[index].store == storedAsGiven)
@@ -123,12 +131,23 @@ void ReverbEngine::applyParameter(int index, float x) {
         default:
             break;
     }
+    if (isProgramParameter(index)) hostValue[index] = loadSlot(p.slot[kParameterSlot[index]]);
     if (!keepsRoomAt(index)) ++roomSerial;
+}
+
+void ReverbEngine::showValue(int index, float x) {
+    if (isProgramParameter(index) && kParameters[index].store == storedAsGiven && isUsableValue(x))
+        hostValue[index] = x;
+}
+
+void ReverbEngine::publishProgramValues() {
+    const KelvoranProgram& p = program();
+    for (int i = 0; i < kNumProgramParameters; ++i) hostValue[i] = loadSlot(p.slot[kParameterSlot[i]]);
 }
 
 float ReverbEngine::parameterValue(int index) {
     float v = 0;
-    if (isProgramParameter(index)) v = loadSlot(program().slot[kParameterSlot[index]]);
+    if (isProgramParameter(index)) v = hostValue[index];
     else if (index == tagMirror) v = mirrorDrawing;
     else if (index == tagImpulseScreen) v = readbackValue;
     readbackValue = v;
@@ -153,26 +172,26 @@ void ReverbEngine::updateSurroundGains() {
     }
 }
 
+int eqBandType(int band) { return band == 0 ? kEqLowShelf : band == 3 ? kEqHighShelf : kEqPeaking; }
+
 void ReverbEngine::setEqBand(int band, float gain, float frequency, float bandWidth) {
     if (band < 0 || band > 3) return;
-    int type = band == 0 ? 5 : band == 3 ? 6 : 4;
+    int type = eqBandType(band);
     float rate = sampleRate;
     if (frequency >= 0.45f * rate) frequency = 0.45f * rate;
     EQfilter* display = eqDisplayFilters[band];
     EQfilter before = *display;
-    display->setup(type, gain, frequency, rate, bandWidth, true);
-    if (!(std::isfinite(display->b0) && std::isfinite(display->b1) && std::isfinite(display->b2) &&
+    const bool taken = display->setup(type, gain, frequency, rate, bandWidth, true);
+    if (!taken || !(std::isfinite(display->b0) && std::isfinite(display->b1) && std::isfinite(display->b2) &&
           std::isfinite(display->a1) && std::isfinite(display->a2))) {
         *display = before;  // a design no filter can run keeps the band as it was
         return;
     }
-    // The audio chains take the coefficients at their next block (see takeEqCoefficients).
-    uint32_t s = eqMailbox.sequence.load(std::memory_order_relaxed);
-    eqMailbox.sequence.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    float* c[5] = {&display->b0, &display->b1, &display->b2, &display->a1, &display->a2};
-    for (int k = 0; k < 5; ++k) eqMailbox.coef[band][k] = *c[k];
-    eqMailbox.sequence.store(s + 2, std::memory_order_release);
+    // The audio chains design the same band at their next block (see takeEqDesigns): only
+    // designs the display took are handed on, so both end on the same coefficients.
+    eqDesigns.gain[band] = gain, eqDesigns.frequency[band] = frequency;
+    eqDesigns.width[band] = bandWidth, eqDesigns.rate[band] = rate;
+    eqDesigns.changes.fetch_add(1, std::memory_order_acq_rel);
     viewDirty = 1;
     if (!programLoading) overlayMode = 3, overlayTicks = 30;
 }

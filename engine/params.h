@@ -19,6 +19,9 @@ enum Retrace : bool { keepsRoom = false, retraces = true };
 // parameter (a mono input forces the stereo switch off; a negative pin stores nothing).
 enum Store : bool { storedByRule = false, storedAsGiven = true };
 
+// Highest host channel a routing slot may name; -1 leaves the routing as it is.
+constexpr float kHighestChannel = 31;
+
 struct ParameterRow {
     Param param;       // host index; equals the row's position
     Slot slot;         // the program slot it drives
@@ -26,6 +29,8 @@ struct ParameterRow {
     Formatter format;  // turns the displayed quantity into the value text
     Retrace retrace;
     Store store = storedAsGiven;
+    // What a stored program (chunk, file) may hold in the slot.
+    float lowest = 0, highest = 1;
     const char* label = "amount";
 };
 
@@ -70,16 +75,23 @@ constexpr ParameterRow kParameters[kNumProgramParameters] = {
     {kEq4Gain, parEQgain4, "EQ 4 Gain", formatDecibels, keepsRoom},
     {kEq4Width, parEQwide4, "EQ 4 Width", formatPercentRounded, keepsRoom},
     {kReverse, parReverseOnOff, "Reverse button", formatInteger, retraces},
-    {kSpeakerIn1, parSpeakerIn1, " ", formatInteger, retraces, storedByRule},
-    {kSpeakerIn2, parSpeakerIn2, " ", formatInteger, retraces, storedByRule},
-    {kSpeakerOut1, parSpeakerOut1, " ", formatInteger, retraces, storedByRule},
-    {kSpeakerOut2, parSpeakerOut2, " ", formatInteger, retraces, storedByRule},
-    {kSpeakerOut3, parSpeakerOut3, " ", formatInteger, retraces, storedByRule},
-    {kSpeakerOut4, parSpeakerOut4, " ", formatInteger, retraces, storedByRule},
-    {kSpeakerOut5, parSpeakerOut5, " ", formatInteger, retraces, storedByRule},
+    {kSpeakerIn1, parSpeakerIn1, " ", formatInteger, retraces, storedByRule, -1, kHighestChannel},
+    {kSpeakerIn2, parSpeakerIn2, " ", formatInteger, retraces, storedByRule, -1, kHighestChannel},
+    {kSpeakerOut1, parSpeakerOut1, " ", formatInteger, retraces, storedByRule, -1, kHighestChannel},
+    {kSpeakerOut2, parSpeakerOut2, " ", formatInteger, retraces, storedByRule, -1, kHighestChannel},
+    {kSpeakerOut3, parSpeakerOut3, " ", formatInteger, retraces, storedByRule, -1, kHighestChannel},
+    {kSpeakerOut4, parSpeakerOut4, " ", formatInteger, retraces, storedByRule, -1, kHighestChannel},
+    {kSpeakerOut5, parSpeakerOut5, " ", formatInteger, retraces, storedByRule, -1, kHighestChannel},
     {kNumRays, parNumRays, " ", formatInteger, retraces},
-    {kSurround, parSurround, " ", formatInteger, retraces},
+    {kSurround, parSurround, " ", formatInteger, retraces, storedAsGiven, 0, 2},
 };
+
+// Values no formula can use: a host's or file's NaN, infinities and absurd magnitudes.
+inline bool isUsableValue(float x) { return x == x && x >= -1000.0f && x <= 1000.0f; }
+
+// A program read from outside (chunk, file) with every slot held to its parameter's
+// range (NaN to the lowest end); a value already in range keeps its exact bytes.
+void holdToParameterRanges(KelvoranProgram& p);
 
 constexpr bool isProgramParameter(int index) { return index >= 0 && index < kNumProgramParameters; }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/params.h"
+
 namespace kelvoran {
 
 namespace {
@@ -50,18 +52,29 @@ bool saveProgramFile(const KelvoranProgram& program, const std::string& chosen) 
     return false;
 }
 
-bool loadProgramFile(KelvoranProgram& program, const std::string& chosen) {
+long readProgramFile(const std::string& chosen, unsigned char* image) {
     FILE* f = std::fopen(fxpPath(chosen).c_str(), "rb");
-    if (!f) return false;
-    // Read whole before anything changes, so that a failing read leaves the program as it was.
-    unsigned char image[kFxpFileSize];
+    if (!f) return -1;
     const size_t got = std::fread(image, 1, kFxpFileSize, f);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed || got <= size_t(kFxpHeaderSize)) return false;
-    std::memcpy(&program, image + kFxpHeaderSize, got - kFxpHeaderSize);
+    return failed ? -1 : long(got);
+}
+
+bool takeProgramImage(KelvoranProgram& program, const unsigned char* image, size_t size) {
+    if (size <= size_t(kFxpHeaderSize)) return false;
+    if (size > size_t(kFxpFileSize)) size = kFxpFileSize;
+    std::memcpy(&program, image + kFxpHeaderSize, size - kFxpHeaderSize);
     makeProgramSafe(program);
+    holdToParameterRanges(program);
     return true;
+}
+
+bool loadProgramFile(KelvoranProgram& program, const std::string& chosen) {
+    // Read whole before anything changes, so that a failing read leaves the program as it was.
+    unsigned char image[kFxpFileSize];
+    const long got = readProgramFile(chosen, image);
+    return got >= 0 && takeProgramImage(program, image, size_t(got));
 }
 
 }  // namespace kelvoran

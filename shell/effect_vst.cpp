@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "editor/kelvoran_editor.h"
+#include "shell/host_turn.h"
 
 namespace kelvoran {
 
@@ -66,29 +68,77 @@ EffectVST::~EffectVST() {
 
 KelvoranEditor* EffectVST::kelvoranEditor() { return static_cast<KelvoranEditor*>(editor); }
 
+// ---- threads ---------------------------------------------------------------------------
+
+bool EffectVST::onAudioThread() const {
+    return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void EffectVST::catchUp() {
+    takeQueued();
+    runWaitingCommand(Where::hostTurn);
+}
+
+void EffectVST::runWaitingCommand(Where where) {
+    const uint64_t command = waitingCommand.exchange(0);
+    if (!command) return;
+    const uint32_t bits = uint32_t(command);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    runCommand(VstInt32(command >> 32) - 1, value, where);
+}
+
+// Between two blocks on the audio thread, everything only tried: a command that finds the
+// state, the taps or the block entry taken by another thread waits for a later block.
+bool EffectVST::switchBetweenBlocks() {
+    FlagScope block(engine->inBlock);  // a pause begun elsewhere now waits for this
+    if (!engine->ready.load()) return false;
+    std::unique_lock<TryLock> state(engine->stateLock.withoutWaiting(), std::try_to_lock);
+    if (!state.owns_lock()) return false;
+    std::unique_lock<TryLock> taps(engine->tapsLock, std::try_to_lock);
+    if (!taps.owns_lock()) return false;
+    takeQueued();
+    runWaitingCommand(Where::betweenBlocks);
+    return true;
+}
+
 // ---- state -----------------------------------------------------------------------------
 
 void EffectVST::suspend() {
-    if (engine) engine->setProgramAndRate(curProgram, sampleRate);
+    if (!engine) return;
+    HostTurn turn(*this);
+    engine->setProgramAndRate(curProgram, sampleRate);
 }
 
 void EffectVST::resume() {
     if (!engine) return;
-    engine->setProgramAndRate(curProgram, sampleRate);
-    engine->resetSignalPath();
+    {
+        HostTurn turn(*this);
+        engine->setProgramAndRate(curProgram, sampleRate);
+        engine->resetSignalPath();
+    }
     AudioEffectX::resume();
 }
 
 // Reaches the engine at the next suspend, resume, program change or chunk load.
-void EffectVST::setSampleRate(float rate) { sampleRate = rate; }
+void EffectVST::setSampleRate(float rate) {
+    if (!engine) return;
+    HostTurn turn(*this);
+    sampleRate = rate;
+}
 
 void EffectVST::setBlockSize(VstInt32 size) {
+    if (!engine) return;
+    HostTurn turn(*this);
     blockSize = size;
-    if (engine) engine->blockSize = size;
+    engine->blockSize = size;
 }
 
 void EffectVST::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (!engine || !outputs || sampleFrames <= 0) return;
+    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    takeQueuedIfFree();
+    if (waitingCommand.load() && switchBetweenBlocks()) takeQueuedIfFree();
     // The engine writes only the outputs it uses, and none while it is paused; the host
     // must still get silence on the others. An output that is also an input buffer
     // (in-place hosts) is left for the engine, which reads its input first.
@@ -122,6 +172,7 @@ bool EffectVST::getOutputProperties(VstInt32 index, VstPinProperties* p) {
 
 bool EffectVST::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) {
     if (!engine || !input || !output) return false;
+    HostTurn turn(*this);
     // A record that cannot be copied changes nothing.
     if (input->numChannels < 0 || output->numChannels < 0) return false;
     VstSpeakerArrangement* newOutput = nullptr;

@@ -1,9 +1,11 @@
 #include "shell/parameters.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "editor/kelvoran_editor.h"
 #include "shell/effect_vst.h"
+#include "shell/host_turn.h"
 
 namespace kelvoran {
 
@@ -51,9 +53,7 @@ float displayedValue(const ReverbEngine& e, int index) {
         default: break;
     }
     // Widths, routing and the outputs choice: the stored value itself.
-    const int current = e.currentProgram;
-    if (!isProgramParameter(index) || current < 0 || current >= kNumPrograms) return 0;
-    return loadSlot(e.programs[current].slot[kParameterSlot[index]]);
+    return isProgramParameter(index) ? e.hostValue[index].load() : 0.0f;
 }
 
 bool formatParameter(const ReverbEngine& engine, int index, char* text) {
@@ -66,34 +66,71 @@ bool formatParameter(const ReverbEngine& engine, int index, char* text) {
 
 void EffectVST::setParameter(VstInt32 index, float value) {
     if (!engine) return;
+    if (isProgramCommand(index)) {
+        if (onAudioThread()) {
+            // Made between two blocks: the engine's own part and the editor's now, if free.
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            waitingCommand.store((uint64_t(uint32_t(index) + 1) << 32) | bits);
+            queued.put(index, value);
+            takeQueuedIfFree();
+            return;
+        }
+        HostTurn turn(*this);
+        engine->applyParameter(index, value);
+        runCommand(index, value, Where::hostTurn);
+        if (KelvoranEditor* e = kelvoranEditor()) e->setParameter(index, value);
+        return;
+    }
+    engine->showValue(index, value);
+    queued.put(index, value);
+    takeQueuedIfFree();
+}
+
+void EffectVST::applyValue(VstInt32 index, float value) {
     engine->applyParameter(index, value);
-    runCommand(index, value);
     if (KelvoranEditor* e = kelvoranEditor()) e->setParameter(index, value);
 }
 
-void EffectVST::runCommand(VstInt32 index, float value) {
+void EffectVST::takeQueued() {
+    queued.take([this](int index, float value) { applyValue(index, value); });
+}
+
+void EffectVST::takeQueuedIfFree() {
+    TryLock& state = engine->stateLock.withoutWaiting();
+    // Pairs with the holder's fence after it lets go: either this thread takes the state
+    // or the holder sees what was put.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    while (!queued.empty() && state.try_lock()) {
+        takeQueued();
+        state.unlock();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+}
+
+void EffectVST::runCommand(VstInt32 index, float value, Where where) {
     if (!std::isfinite(value)) return;
     if (index == kReloadProgram) {
-        setProgram(curProgram);
-    } else if (index >= tagCategoryFirst && index < tagCategoryFirst + 8) {
+        loadProgram(curProgram, where);
+    } else if (index >= tagCategoryFirst && index <= tagCategoryLast) {
         const int category = index - tagCategoryFirst;
         const int entry = toInt(value);
         int first = 0;
         for (int k = 0; k < category; ++k) first += engine->categoryCount[k];
         // Only an entry of the chosen category picks a program.
         if (entry < 0 || entry >= engine->categoryCount[category]) return;
-        if (first + entry != curProgram) setProgram(first + entry);
+        if (first + entry != curProgram) loadProgram(first + entry, where);
     } else if (index == tagPreviousProgram && value == 0.0f) {
-        stepProgram(-1);
+        stepProgram(-1, where);
     } else if (index == tagNextProgram && value == 0.0f) {
-        stepProgram(+1);
+        stepProgram(+1, where);
     }
 }
 
-void EffectVST::stepProgram(int step) {
+void EffectVST::stepProgram(int step, Where where) {
     const int target = (curProgram + step + kNumPrograms) % kNumPrograms;
     if (target == curProgram) return;
-    setProgram(target);
+    loadProgram(target, where);
     if (KelvoranEditor* e = kelvoranEditor()) e->setParameter(tagProgramName, float(target));
 }
 

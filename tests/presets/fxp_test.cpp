@@ -109,6 +109,10 @@ TEST_F(FxpFiles, ShortFileReplacesOnlyTheBytesItHolds) {
     // A foreign header and a short image: the header is not looked at.
     std::vector<unsigned char> file(1000);
     for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7 + 1);
+    for (int k = 0; k < kNumSlots; ++k) {  // values the parameters allow, each of its own bytes
+        const float x = float(k + 1) / 64.0f;
+        std::memcpy(file.data() + 60 + 4 * k, &x, 4);
+    }
     const int32_t walls = 5;  // a count the load keeps as it is
     std::memcpy(file.data() + 60 + offsetof(KelvoranProgram, numWalls), &walls, 4);
     writeFile(at("short.fxp"), file);
@@ -133,6 +137,46 @@ TEST_F(FxpFiles, LoadedWallCountAndNameAreMadeSafe) {
         ASSERT_TRUE(loadProgramFile(target, at("bad.fxp")));
         EXPECT_EQ(target.numWalls, c.kept);
         EXPECT_EQ(std::strlen(target.name), size_t(kNameSize - 1));
+    }
+}
+
+// A file may hold any value: what its parameter allows is kept to the byte, anything else
+// is held to the nearest end of the range (NaN to the lowest), and the file still loads.
+TEST_F(FxpFiles, ValuesOutsideTheirRangeAreHeldAndTheRestKeptExactly) {
+    const float nan = __builtin_nanf(""), inf = __builtin_inff();
+    const struct {
+        Slot slot;
+        float stored, loaded;
+    } cases[] = {
+        {parGain, 1000.0f, 1.0f},      {parHiCut, 2.0f, 1.0f},          {parEQgain2, -3.0f, 0.0f},
+        {parEQfreq1, nan, 0.0f},       {parAbsorb, inf, 1.0f},          {parDryOut, -inf, 0.0f},
+        {parPanX, 1.0000001f, 1.0f},   {parHeight, -0.0f, -0.0f},       {parScale, 0.3f, 0.3f},
+        {parSpeakerOut1, -1.0f, -1.0f}, {parSpeakerOut2, -7.0f, -1.0f}, {parSpeakerIn1, 3.0f, 3.0f},
+        {parSpeakerIn2, 1e9f, 31.0f},  {parSurround, 3.0f, 2.0f},
+        {parStereoOnOff, 5.0f, 1.0f},  {parNumRays, 0.999f, 0.999f},
+    };
+    KelvoranProgram p = bank->programs[3];
+    for (const auto& c : cases) p.slot[c.slot] = c.stored;
+    ASSERT_TRUE(saveProgramFile(p, at("wild.fxp")));
+    KelvoranProgram target = bank->programs[4];
+    ASSERT_TRUE(loadProgramFile(target, at("wild.fxp")));
+    for (const auto& c : cases) {
+        uint32_t got, want;
+        std::memcpy(&got, &target.slot[c.slot], 4);
+        std::memcpy(&want, &c.loaded, 4);
+        EXPECT_EQ(got, want) << "slot " << c.slot << " stored " << c.stored;
+    }
+    KelvoranProgram expected = p;
+    for (const auto& c : cases) expected.slot[c.slot] = c.loaded;
+    EXPECT_EQ(bytesOf(target), bytesOf(expected)) << "every other byte as the file holds it";
+}
+
+TEST_F(FxpFiles, EveryFactoryProgramComesBackByteForByte) {
+    for (int k = 0; k < kNumPrograms; ++k) {
+        ASSERT_TRUE(saveProgramFile(bank->programs[k], at("factory.fxp")));
+        KelvoranProgram target = bank->programs[(k + 1) % kNumPrograms];
+        ASSERT_TRUE(loadProgramFile(target, at("factory.fxp")));
+        EXPECT_EQ(bytesOf(target), bytesOf(bank->programs[k])) << k;
     }
 }
 
