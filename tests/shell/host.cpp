@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 namespace host {
@@ -15,6 +16,8 @@ Requests& requests() {
 }
 
 VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+    static std::mutex calls;  // the plug-in may call from any of its host's threads
+    std::lock_guard<std::mutex> one(calls);
     Requests& r = requests();
     switch (opcode) {
         case audioMasterVersion: return r.version;
@@ -26,7 +29,9 @@ VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstInt
 
 void* library() {
     static void* lib = [] {
-        void* l = dlopen(KELVORAN_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        // Another build of the library may be tried with the same tests.
+        const char* other = std::getenv("KELVORAN_PLUGIN");
+        void* l = dlopen(other && *other ? other : KELVORAN_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!l) throw std::runtime_error(dlerror());
         return l;
     }();
