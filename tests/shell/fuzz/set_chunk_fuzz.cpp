@@ -7,10 +7,9 @@
 //     filled entirely with the payload repeated;
 //   kind % 8 = 4..7: the payload itself as the block, of its own size, as a program
 //     (odd kinds) or a bank.
-// Afterwards every stored program must hold 0..256 walls and a terminated name, the
-// answer must match the size, and one block of audio must run. Built with
-// -DKELVORAN_FUZZ_FINITE it also demands finite output, which the engine does not
-// promise yet for every stored value (wall hi-cut 2.0, for one, rings up to inf).
+// Afterwards every stored program must hold 0..256 walls, a terminated name and values
+// within their parameters' ranges, the answer must match the size, and an impulse through
+// the loaded state must give finite, bounded output.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,15 +17,14 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_checks.h"
 #include "shell/effect_vst.h"
 
 using namespace kelvoran;
+using fuzz::check;
+using fuzz::host;
 
 namespace {
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 struct Kind {
     VstInt32 size;
@@ -46,10 +44,6 @@ bool accepted(size_t size, bool preset) {
     for (const Kind& k : kKinds)
         if (size == size_t(k.size) && preset == k.preset) return true;
     return false;
-}
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
 }
 
 struct Fixture {
@@ -130,20 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(answer == (accepted(block.size(), preset) ? 1 : 0));
     if (!answer) check(std::memcmp(before.data(), &engine.bank, sizeof(BankImage)) == 0);
     check(effect.getProgram() == current);
-    for (const KelvoranProgram& p : engine.programs) {
-        check(p.numWalls >= 0 && p.numWalls <= kMaxWalls);
-        check(p.name[kNameSize - 1] == 0);
-    }
-
-    // One block with an impulse: the rebuild traces every ray through the loaded room.
-    float in[256] = {1.0f}, out[6][256];
-    float* ins[2] = {in, in};
-    float* outs[6] = {out[0], out[1], out[2], out[3], out[4], out[5]};
-    effect.processReplacing(ins, outs, 256);
+    for (const KelvoranProgram& p : engine.programs) fuzz::checkProgram(p);
+    fuzz::checkSound(effect);
     for (int i = 0; i < kNumProgramParameters; ++i) effect.getParameter(i);
-#ifdef KELVORAN_FUZZ_FINITE
-    for (auto& channel : out)
-        for (float x : channel) check(std::isfinite(x));
-#endif
     return 0;
 }

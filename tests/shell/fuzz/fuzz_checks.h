@@ -1,0 +1,47 @@
+// What both fuzzers of stored state demand after a load: every stored program within
+// its record and its parameters' ranges, and audio that stays finite and bounded.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "engine/params.h"
+#include "shell/effect_vst.h"
+
+namespace fuzz {
+
+inline void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+inline VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+inline void checkProgram(const kelvoran::KelvoranProgram& p) {
+    using namespace kelvoran;
+    check(p.numWalls >= 0 && p.numWalls <= kMaxWalls);
+    check(p.name[kNameSize - 1] == 0);
+    for (const ParameterRow& row : kParameters) {
+        const float x = p.slot[row.slot];
+        check(x >= row.lowest && x <= row.highest);
+    }
+}
+
+// Far above what any program of in-range values gives for a unit impulse, far below what
+// a runaway filter or feedback loop reaches.
+constexpr float kLoudest = 1.0e5f;
+
+// An impulse and then silence, as many blocks as the rebuild and the first taps need.
+inline void checkSound(kelvoran::EffectVST& effect) {
+    static float in[1024], out[6][1024];
+    float* ins[2] = {in, in};
+    float* outs[6] = {out[0], out[1], out[2], out[3], out[4], out[5]};
+    for (int block = 0; block < 8; ++block) {
+        in[0] = block == 0 ? 1.0f : 0.0f;
+        effect.processReplacing(ins, outs, 1024);
+        for (auto& channel : out)
+            for (float x : channel) check(std::isfinite(x) && std::fabs(x) < kLoudest);
+    }
+}
+
+}  // namespace fuzz

@@ -1,0 +1,52 @@
+// Program files of arbitrary bytes and length, loaded as the editor's preset menu loads
+// them, then audio through the loaded program.
+//
+// The input is the file image. A load must answer true exactly when the image holds a
+// byte past the 60-byte header; afterwards the program must hold 0..256 walls, a
+// terminated name and values within their parameters' ranges, and an impulse through it
+// must give finite, bounded output.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "fuzz_checks.h"
+#include "presets/fxp.h"
+#include "shell/effect_vst.h"
+
+using namespace kelvoran;
+using fuzz::check;
+
+namespace {
+
+struct Fixture {
+    EffectVST* effect = new EffectVST(fuzz::host);
+    std::unique_ptr<BankImage> factory = std::make_unique<BankImage>();
+    Fixture() {
+        check(effect->engine != nullptr);
+        effect->setBlockSize(1024);
+        effect->resume();
+        std::memcpy(factory.get(), &effect->engine->bank, sizeof(BankImage));
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Fixture f;
+    EffectVST& effect = *f.effect;
+    ReverbEngine& engine = *effect.engine;
+    // Every input starts from the factory bank; the program it lands on follows its length.
+    std::memcpy(&engine.bank, f.factory.get(), sizeof(BankImage));
+    const int current = int(size % kNumPrograms);
+    effect.setProgram(current);
+    const KelvoranProgram before = engine.programs[current];
+
+    const bool loaded = effect.loadProgramImage(data, size);
+    check(loaded == (size > size_t(kFxpHeaderSize)));
+    check(effect.getProgram() == current);
+    const KelvoranProgram& after = engine.programs[current];
+    fuzz::checkProgram(after);
+    if (!loaded) check(std::memcmp(&before, &after, sizeof before) == 0);
+    fuzz::checkSound(effect);
+    return 0;
+}
