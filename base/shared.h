@@ -48,13 +48,15 @@ inline float loadSlot(const float& slot) {
 // Lockable, so the standard guards take it:
 //   std::unique_lock<TryLock> taps(flag, std::try_to_lock);  // audio thread
 //   std::lock_guard<TryLock> taps(flag);                     // any other thread
+// Sequentially consistent, so that a thread that leaves work and then fails to take the
+// flag, and the holder that lets go and then looks for work, cannot both miss each other.
 struct TryLock {
     std::atomic<bool> held{false};
-    bool try_lock() { return !held.exchange(true, std::memory_order_acquire); }
+    bool try_lock() { return !held.exchange(true, std::memory_order_seq_cst); }
     void lock() {
         while (!try_lock()) std::this_thread::yield();
     }
-    void unlock() { held.store(false, std::memory_order_release); }
+    void unlock() { held.store(false, std::memory_order_seq_cst); }
 };
 
 // The right to change an instance's program state (its bank, the derived values, a program

@@ -90,16 +90,15 @@ void EffectVST::runWaitingCommand(Where where) {
 
 // Between two blocks on the audio thread, everything only tried: a command that finds the
 // state, the taps or the block entry taken by another thread waits for a later block.
-bool EffectVST::switchBetweenBlocks() {
+void EffectVST::switchBetweenBlocks() {
     FlagScope block(engine->inBlock);  // a pause begun elsewhere now waits for this
-    if (!engine->ready.load()) return false;
+    if (!engine->ready.load()) return;
     std::unique_lock<TryLock> state(engine->stateLock.withoutWaiting(), std::try_to_lock);
-    if (!state.owns_lock()) return false;
+    if (!state.owns_lock()) return;
     std::unique_lock<TryLock> taps(engine->tapsLock, std::try_to_lock);
-    if (!taps.owns_lock()) return false;
+    if (!taps.owns_lock()) return;
     takeQueued();
     runWaitingCommand(Where::betweenBlocks);
-    return true;
 }
 
 // ---- state -----------------------------------------------------------------------------
@@ -138,7 +137,10 @@ void EffectVST::processReplacing(float** inputs, float** outputs, VstInt32 sampl
     if (!engine || !outputs || sampleFrames <= 0) return;
     audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     takeQueuedIfFree();
-    if (waitingCommand.load() && switchBetweenBlocks()) takeQueuedIfFree();
+    if (waitingCommand.load()) {
+        switchBetweenBlocks();
+        takeQueuedIfFree();  // what others left while this thread held the state
+    }
     // The engine writes only the outputs it uses, and none while it is paused; the host
     // must still get silence on the others. An output that is also an input buffer
     // (in-place hosts) is left for the engine, which reads its input first.

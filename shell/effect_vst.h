@@ -108,7 +108,7 @@ private:
     void runCommand(VstInt32 index, float value, Where where);
     void stepProgram(int step, Where where);
     void runWaitingCommand(Where where);
-    bool switchBetweenBlocks();
+    void switchBetweenBlocks();
 
     ParameterQueue queued;
     std::atomic<uint64_t> waitingCommand{0};  // index + 1 and value bits; 0: none

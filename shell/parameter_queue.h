@@ -1,5 +1,6 @@
 // Parameter values that arrived while another thread held the program state. Each index
 // keeps its latest value; the next thread to hold the state applies them, in index order.
+// So a value that changes nothing must not be put in place of one that does.
 // Putting a value never waits and never allocates, so the audio thread may do it.
 #pragma once
 #include <atomic>
@@ -13,8 +14,9 @@ struct ParameterQueue {
     // Every index the effect knows has its own place; all others share the last one,
     // since they do the same thing (the room is traced again).
     static constexpr int kPlaces = 128;
+    static constexpr int kOther = kPlaces - 1;  // an index the engine knows nothing of
 
-    static int placeOf(int index) { return index >= 0 && index < kPlaces - 1 ? index : kPlaces - 1; }
+    static int placeOf(int index) { return index >= 0 && index < kOther ? index : kOther; }
 
     void put(int index, float x) {
         const int i = placeOf(index);

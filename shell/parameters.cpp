@@ -65,7 +65,9 @@ bool formatParameter(const ReverbEngine& engine, int index, char* text) {
 // ---- the effect's parameter path ------------------------------------------------------
 
 void EffectVST::setParameter(VstInt32 index, float value) {
-    if (!engine) return;
+    // A value no formula can use changes nothing; queued, it would take the place of one
+    // that does.
+    if (!engine || !isUsableValue(value)) return;
     if (isProgramCommand(index)) {
         if (onAudioThread()) {
             // Made between two blocks: the engine's own part and the editor's now, if free.
@@ -83,7 +85,9 @@ void EffectVST::setParameter(VstInt32 index, float value) {
         return;
     }
     engine->showValue(index, value);
-    queued.put(index, value);
+    // A negative routing value stores nothing and only has the room traced again.
+    const bool keepsRouting = index >= kSpeakerIn1 && index <= kSpeakerOut5 && value < 0;
+    queued.put(keepsRouting ? ParameterQueue::kOther : index, value);
     takeQueuedIfFree();
 }
 
@@ -97,14 +101,12 @@ void EffectVST::takeQueued() {
 }
 
 void EffectVST::takeQueuedIfFree() {
+    // The queue and the flag are sequentially consistent: a thread that put a value and
+    // then finds the state taken can rely on the holder looking again after letting go.
     TryLock& state = engine->stateLock.withoutWaiting();
-    // Pairs with the holder's fence after it lets go: either this thread takes the state
-    // or the holder sees what was put.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     while (!queued.empty() && state.try_lock()) {
         takeQueued();
         state.unlock();
-        std::atomic_thread_fence(std::memory_order_seq_cst);
     }
 }
 

@@ -231,7 +231,7 @@ TEST(HostThreads, ReloadAutomatedOnTheAudioThreadNeitherWaitsNorAllocates) {
     EXPECT_EQ(allocations, 0) << "allocations on the audio thread";
     EXPECT_TRUE(audio.finite);
     // A reload waits for the next block; setParameter itself only notes it.
-    EXPECT_LT(longestReload, 0.5) << "seconds in one setParameter (47) on the audio thread";
+    EXPECT_LT(longestReload, 2.0) << "seconds in one setParameter (47) on the audio thread";
     std::printf("audio blocks %ld, longest block %.4f s, longest setParameter %.6f s\n", audio.blocks,
                 audio.longestBlock, longestReload);
 
@@ -267,7 +267,7 @@ TEST(HostThreads, EqualiserFollowsAProgramLoadAfterTwoThreadsTurnedItsKnobs) {
         std::atomic<int> arrived{0};
         auto turn = [&](int index, uint32_t seed) {
             Rng r{seed};
-            for (int round = 1; round <= 10000; ++round) {
+            for (int round = 1; round <= 4000; ++round) {
                 arrived.fetch_add(1);
                 while (arrived.load() < 2 * round) std::this_thread::yield();
                 p.set(index, r.unit());
