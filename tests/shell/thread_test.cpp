@@ -263,14 +263,14 @@ TEST(HostThreads, EqualiserFollowsAProgramLoadAfterTwoThreadsTurnedItsKnobs) {
     for (int trial = 0; trial < trials; ++trial) {
         Instance p;
         p.selectProgram(5);
-        // Both threads set their knob in the same moment, round after round.
+        // Both threads set their knob in the same moments, burst after burst.
         std::atomic<int> arrived{0};
         auto turn = [&](int index, uint32_t seed) {
             Rng r{seed};
-            for (int round = 1; round <= 4000; ++round) {
+            for (int round = 1; round <= 40; ++round) {
                 arrived.fetch_add(1);
                 while (arrived.load() < 2 * round) std::this_thread::yield();
-                p.set(index, r.unit());
+                for (int i = 0; i < 256; ++i) p.set(index, r.unit());
             }
         };
         std::thread a(turn, 29, 1 + trial), b(turn, 32, 1000 + trial);
