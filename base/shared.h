@@ -62,25 +62,49 @@ struct TryLock {
 // The right to change an instance's program state (its bank, the derived values, a program
 // switch). Host threads wait their turn: asleep behind one another, then briefly while a
 // thread that took it without waiting finishes. The audio thread only ever tries
-// (`withoutWaiting`), and so does any thread that brings a single parameter value. The holding host thread may take it again (host callbacks call back in).
+// (`tryTake`), and so does any thread that brings a single parameter value. The thread
+// that holds it, either way, may take it again: host callbacks and the editor call back in.
 class StateLock {
    public:
     void lock() {
+        if (owner.load() == std::this_thread::get_id()) {
+            ++nested;  // this thread holds it already, taken either way
+            return;
+        }
         hosts.lock();
-        if (depth++ == 0) state.lock();
+        state.lock();
+        owner = std::this_thread::get_id();
     }
     // True when this released the last hold of the thread.
     bool unlock() {
-        const bool last = --depth == 0;
-        if (last) state.unlock();
+        if (nested > 0) {
+            --nested;
+            return false;
+        }
+        owner = std::thread::id();
+        state.unlock();
         hosts.unlock();
-        return last;
+        return true;
     }
-    TryLock& withoutWaiting() { return state; }
+    // For any thread that must not wait.
+    bool tryTake() {
+        if (!state.try_lock()) return false;
+        owner = std::this_thread::get_id();
+        return true;
+    }
+    void release() {
+        if (nested > 0) {
+            --nested;
+            return;
+        }
+        owner = std::thread::id();
+        state.unlock();
+    }
 
    private:
-    std::recursive_mutex hosts;
-    int depth = 0;  // only the thread holding `hosts` touches it
+    std::mutex hosts;
+    std::atomic<std::thread::id> owner{};
+    int nested = 0;  // only the owner touches it
     TryLock state;
 };
 

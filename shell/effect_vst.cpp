@@ -93,12 +93,13 @@ void EffectVST::runWaitingCommand(Where where) {
 void EffectVST::switchBetweenBlocks() {
     FlagScope block(engine->inBlock);  // a pause begun elsewhere now waits for this
     if (!engine->ready.load()) return;
-    std::unique_lock<TryLock> state(engine->stateLock.withoutWaiting(), std::try_to_lock);
-    if (!state.owns_lock()) return;
+    if (!engine->stateLock.tryTake()) return;
     std::unique_lock<TryLock> taps(engine->tapsLock, std::try_to_lock);
-    if (!taps.owns_lock()) return;
-    takeQueued();
-    runWaitingCommand(Where::betweenBlocks);
+    if (taps.owns_lock()) {
+        takeQueued();
+        runWaitingCommand(Where::betweenBlocks);
+    }
+    engine->stateLock.release();
 }
 
 // ---- state -----------------------------------------------------------------------------

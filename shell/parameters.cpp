@@ -103,10 +103,10 @@ void EffectVST::takeQueued() {
 void EffectVST::takeQueuedIfFree() {
     // The queue and the flag are sequentially consistent: a thread that put a value and
     // then finds the state taken can rely on the holder looking again after letting go.
-    TryLock& state = engine->stateLock.withoutWaiting();
-    while (!queued.empty() && state.try_lock()) {
+    StateLock& state = engine->stateLock;
+    while (!queued.empty() && state.tryTake()) {
         takeQueued();
-        state.unlock();
+        state.release();
     }
 }
 
