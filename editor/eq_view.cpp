@@ -63,24 +63,13 @@ void EqView::announceKnobs(int firstTag) {
 
 // ---- image ----------------------------------------------------------------------
 
-// The display chain's coefficients as the parameter path last published them: another
-// thread may be designing a band while this one draws.
+// The bands as the parameter path last stored them, designed here as the block entry
+// designs its own chains: another thread may be setting a band while this one draws, and
+// that change sets viewDirty again, so the next redraw draws it whole.
 void EqView::takeFilters() {
-    EqMailbox& box = screen.engine().eqMailbox;
-    float c[4][5];
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const uint32_t s = box.sequence.load(std::memory_order_acquire);
-        for (int b = 0; b < 4; ++b)
-            for (int k = 0; k < 5; ++k) c[b][k] = box.coef[b][k];
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (!(s & 1) && box.sequence.load(std::memory_order_relaxed) == s) break;
-    }
-    // A band changed during every attempt: its change sets viewDirty again, so the next
-    // redraw draws it whole.
-    for (int b = 0; b < 4; ++b) {
-        EQfilter& f = filters[b];
-        f.b0 = c[b][0], f.b1 = c[b][1], f.b2 = c[b][2], f.a1 = c[b][3], f.a2 = c[b][4];
-    }
+    const EqDesigns& d = screen.engine().eqDesigns;
+    for (int b = 0; b < 4; ++b)
+        filters[b].setup(eqBandType(b), d.gain[b], d.frequency[b], d.rate[b], d.width[b], true);
 }
 
 void EqView::buildImage(COffscreenContext* offscreen) {

@@ -435,6 +435,8 @@ TEST(TwoEditors, InstancesWithOpenWindowsStayIndependent) {
     a.setParameter(tagEqView, 1);
     a.setParameter(kWallHeight, 0.9f);
     a.setProgram(26);
+    ea.lastIdleTime -= 1000;  // a paced step is due in both windows
+    eb.lastIdleTime -= 1000;
     ea.idle();
     eb.idle();
     EXPECT_EQ(eb.mainScreen->displayMode, b.engine->displayMode.load());
