@@ -20,13 +20,25 @@ struct Relaxed {
     Relaxed() = default;
     Relaxed(T x) : v(x) {}
     Relaxed(const Relaxed& o) : v(o.load()) {}
-    Relaxed& operator=(const Relaxed& o) { store(o.load()); return *this; }
-    Relaxed& operator=(T x) { store(x); return *this; }
+    Relaxed& operator=(const Relaxed& o) {
+        store(o.load());
+        return *this;
+    }
+    Relaxed& operator=(T x) {
+        store(x);
+        return *this;
+    }
     operator T() const { return load(); }
     T load() const { return v.load(std::memory_order_relaxed); }
     void store(T x) { v.store(x, std::memory_order_relaxed); }
-    Relaxed& operator+=(T x) { v.fetch_add(x, std::memory_order_relaxed); return *this; }
-    Relaxed& operator++() { v.fetch_add(1, std::memory_order_relaxed); return *this; }
+    Relaxed& operator+=(T x) {
+        v.fetch_add(x, std::memory_order_relaxed);
+        return *this;
+    }
+    Relaxed& operator++() {
+        v.fetch_add(1, std::memory_order_relaxed);
+        return *this;
+    }
 };
 
 // Float to int without undefined behaviour: NaN gives 0, out-of-range values saturate.
@@ -39,7 +51,9 @@ inline int32_t toInt(float x) {
 
 // A stored program slot written by one thread (host or editor) and read by another
 // (the editor's controls, the host's getParameter): whole values, no waiting.
-inline void storeSlot(float& slot, float x) { std::atomic_ref<float>(slot).store(x, std::memory_order_relaxed); }
+inline void storeSlot(float& slot, float x) {
+    std::atomic_ref<float>(slot).store(x, std::memory_order_relaxed);
+}
 inline float loadSlot(const float& slot) {
     return std::atomic_ref<float>(const_cast<float&>(slot)).load(std::memory_order_relaxed);
 }
@@ -65,7 +79,7 @@ struct TryLock {
 // (`tryTake`), and so does any thread that brings a single parameter value. The thread
 // that holds it, either way, may take it again: host callbacks and the editor call back in.
 class StateLock {
-   public:
+public:
     void lock() {
         if (owner.load() == std::this_thread::get_id()) {
             ++nested;  // this thread holds it already, taken either way
@@ -101,7 +115,7 @@ class StateLock {
         state.unlock();
     }
 
-   private:
+private:
     std::mutex hosts;
     std::atomic<std::thread::id> owner{};
     int nested = 0;  // only the owner touches it
@@ -111,13 +125,13 @@ class StateLock {
 // Raises a flag for the lifetime of a scope, and lowers it on every way out: the audio
 // thread's "inside a block" mark, which other threads wait on.
 class FlagScope {
-   public:
+public:
     explicit FlagScope(std::atomic<int32_t>& flag) : flag(flag) { flag.store(1); }
     ~FlagScope() { flag.store(0); }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
-   private:
+private:
     std::atomic<int32_t>& flag;
 };
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/display_copy.h"
 #include "dsp/diffuser.h"
+#include "engine/display_copy.h"
 #include "engine/engine.h"
 #include "engine/params.h"
 #include "engine/tags.h"
@@ -38,7 +38,8 @@ void hall83(KelvoranProgram& p) {
 struct Setup {
     std::unique_ptr<ReverbEngine> e = std::make_unique<ReverbEngine>();
     std::vector<float> in1 = std::vector<float>(kBlock), in2 = std::vector<float>(kBlock);
-    std::vector<std::vector<float>> out = std::vector<std::vector<float>>(6, std::vector<float>(kBlock));
+    std::vector<std::vector<float>> out =
+        std::vector<std::vector<float>>(6, std::vector<float>(kBlock));
     float* ins[2];
     float* outs[6];
     Setup(bool stereo, int outputs) {
@@ -79,14 +80,19 @@ struct Setup {
 void BM_BlockNoTaps(benchmark::State& state) {
     Setup s(state.range(0) != 0, int(state.range(1)));
     s.e->applyParameter(kWetGain, 0.0f);  // silent taps are skipped
-    s.e->commitTaps();             // every ray re-traced and committed before timing
+    s.e->commitTaps();                    // every ray re-traced and committed before timing
     s.e->trace(1 << 16);
     s.e->commitTaps();
     s.second();
     for (auto _ : state) s.second();
 }
-BENCHMARK(BM_BlockNoTaps)->ArgNames({"stereo", "outputs"})
-    ->Args({0, 2})->Args({1, 2})->Args({0, 5})->Args({1, 5})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockNoTaps)
+    ->ArgNames({"stereo", "outputs"})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Args({0, 5})
+    ->Args({1, 5})
+    ->Unit(benchmark::kMillisecond);
 
 // isa: 0 SSE2, 1 AVX2, 2 AVX-512 (skipped where the processor lacks it), 3 the widest.
 const LaneKernels* kernelsFor(benchmark::State& state, int64_t isa) {
@@ -102,8 +108,10 @@ void BM_Block512Taps(benchmark::State& state) {
     if (!(s.e->laneKernels = kernelsFor(state, state.range(1)))) return;
     for (auto _ : state) s.second();
 }
-BENCHMARK(BM_Block512Taps)->ArgNames({"outputs", "isa"})
-    ->ArgsProduct({{2, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Block512Taps)
+    ->ArgNames({"outputs", "isa"})
+    ->ArgsProduct({{2, 5}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 // The 512 steady taps alone, a second's worth of blocks: the plain per-tap loop
 // (renderer 0) beside the vector lanes the block uses (renderer 1 + isa: 1 SSE2,
@@ -126,8 +134,10 @@ void BM_TapRenderer(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_TapRenderer)->ArgNames({"renderer", "outputs"})
-    ->ArgsProduct({{0, 1, 2, 3}, {2, 5}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapRenderer)
+    ->ArgNames({"renderer", "outputs"})
+    ->ArgsProduct({{0, 1, 2, 3}, {2, 5}})
+    ->Unit(benchmark::kMillisecond);
 
 // The traced box room at 512 rays: steady (moving 0), or with the wall absorption
 // changed every block (moving 1), so the tracer re-traces the room all the time, as
@@ -160,7 +170,8 @@ void BM_Diffuser(benchmark::State& state) {
     d->configure(-0.9f, 1.2f, 0.5f, 100.0f);
     std::vector<float> a(kHistoryLength), b(kHistoryLength);
     uint32_t seed = 7;
-    for (size_t j = 0; j < a.size(); ++j) seed = seed * 1664525u + 1013904223u, a[j] = float(int32_t(seed)) * 1e-10f, b[j] = -a[j];
+    for (size_t j = 0; j < a.size(); ++j)
+        seed = seed * 1664525u + 1013904223u, a[j] = float(int32_t(seed)) * 1e-10f, b[j] = -a[j];
     int pos = 0;
     for (auto _ : state)
         for (int blk = 0; blk < kBlocksPerSecond; ++blk) {
@@ -190,7 +201,11 @@ void BM_RebuildAfterSwitch(benchmark::State& state) {
         e->processBlock(ins, outs, kBlock);
     }
 }
-BENCHMARK(BM_RebuildAfterSwitch)->ArgNames({"walls"})->Arg(4)->Arg(83)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAfterSwitch)
+    ->ArgNames({"walls"})
+    ->Arg(4)
+    ->Arg(83)
+    ->Unit(benchmark::kMillisecond);
 // What the tracing thread adds when the editor asks for a copy (at most once per 40 ms
 // idle step): every ray's tap and traced path in the 83-wall hall.
 void BM_DisplayCopy(benchmark::State& state) {

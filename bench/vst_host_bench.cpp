@@ -96,15 +96,18 @@ bool timeOnce(Plugin& p) {
     call(effMainsChanged, 0, 1, nullptr, 0);
     call(effStartProcess, 0, 0, nullptr, 0);
 
-    const int n = settings.block, ins = std::max(e->numInputs, 1), outs = std::max(e->numOutputs, 1);
-    std::vector<std::vector<float>> in(ins, std::vector<float>(n)), out(outs, std::vector<float>(n));
+    const int n = settings.block, ins = std::max(e->numInputs, 1),
+              outs = std::max(e->numOutputs, 1);
+    std::vector<std::vector<float>> in(ins, std::vector<float>(n)),
+        out(outs, std::vector<float>(n));
     std::vector<float*> inPtr(ins), outPtr(outs);
     for (int c = 0; c < ins; ++c) inPtr[c] = in[c].data();
     for (int c = 0; c < outs; ++c) outPtr[c] = out[c].data();
     uint32_t seed = 1;
     auto fill = [&] {  // quiet stereo noise, new every block
         for (auto& channel : in)
-            for (float& x : channel) seed = seed * 1664525u + 1013904223u, x = float(int32_t(seed)) * 1e-10f;
+            for (float& x : channel)
+                seed = seed * 1664525u + 1013904223u, x = float(int32_t(seed)) * 1e-10f;
     };
     const int warm = int(settings.rate / float(n)) + 1;
     const int blocks = int(settings.seconds * settings.rate / n) + 1;
@@ -121,7 +124,9 @@ bool timeOnce(Plugin& p) {
     call(effStopProcess, 0, 0, nullptr, 0);
     call(effMainsChanged, 0, 0, nullptr, 0);
     call(effClose, 0, 0, nullptr, 0);
-    if (!finite) std::fprintf(stderr, "vst_host_bench: %s gave values that are not finite\n", p.path.c_str());
+    if (!finite)
+        std::fprintf(stderr, "vst_host_bench: %s gave values that are not finite\n",
+                     p.path.c_str());
     const double audio = double(blocks) * n / settings.rate;
     p.msPerSecond.push_back(1e3 * spent / audio);
     return true;
@@ -139,7 +144,9 @@ Plugin parsePlugin(const std::string& arg) {
         if (end == std::string::npos) end = rest.size();
         const std::string pair = rest.substr(start, end - start);
         const size_t eq = pair.find('=');
-        if (eq != std::string::npos) p.params.push_back({std::atoi(pair.c_str()), std::strtof(pair.c_str() + eq + 1, nullptr)});
+        if (eq != std::string::npos)
+            p.params.push_back(
+                {std::atoi(pair.c_str()), std::strtof(pair.c_str() + eq + 1, nullptr)});
         start = end + 1;
     }
     return p;
@@ -192,7 +199,8 @@ int main(int argc, char** argv) {
     const double first = median(plugins[0].msPerSecond);
     for (const Plugin& p : plugins) {
         const double m = median(p.msPerSecond);
-        std::printf("%-28s median %7.2f ms (min %.2f, max %.2f)  ratio to the first %.2f\n", p.name.c_str(), m,
+        std::printf("%-28s median %7.2f ms (min %.2f, max %.2f)  ratio to the first %.2f\n",
+                    p.name.c_str(), m,
                     *std::min_element(p.msPerSecond.begin(), p.msPerSecond.end()),
                     *std::max_element(p.msPerSecond.begin(), p.msPerSecond.end()), m / first);
     }

@@ -30,7 +30,8 @@ void ReverbEngine::processBlock(float** inputs, float** outputs, int count, int 
         return inputs && pin >= 0 && pin < hostInputs && inputs[pin] ? inputs[pin] : silentInput;
     };
     auto out = [&](int pin) -> float* {
-        return outputs && pin >= 0 && pin < hostOutputs && outputs[pin] ? outputs[pin] : discardOutput;
+        return outputs && pin >= 0 && pin < hostOutputs && outputs[pin] ? outputs[pin]
+                                                                        : discardOutput;
     };
     const float* in1 = in(inputPin[0]);
     const float* in2 = numInputs == 1 ? in1 : in(inputPin[1]);
@@ -111,7 +112,8 @@ void ReverbEngine::takeEqDesigns() {
         const float rate = eqDesigns.rate[b];
         if (rate <= 0.0f) continue;  // never set
         EQfilter& f = *eqFilters1[b];
-        if (!f.setup(eqBandType(b), eqDesigns.gain[b], eqDesigns.frequency[b], rate, eqDesigns.width[b], true))
+        if (!f.setup(eqBandType(b), eqDesigns.gain[b], eqDesigns.frequency[b], rate,
+                     eqDesigns.width[b], true))
             continue;
         EQfilter& g = *eqFilters2[b];
         g.b0 = f.b0, g.b1 = f.b1, g.b2 = f.b2, g.a1 = f.a1, g.a2 = f.a2;
@@ -179,7 +181,7 @@ void ReverbEngine::resizeDryBuffers() {
     int wanted = std::clamp<int>(blockSize, 1, 65536);
     if (wanted == dryCapacity) return;
     for (float** b : {&dryBuffer1, &dryBuffer2, &silentInput, &discardOutput}) {
-        delete[] *b;
+        delete[] * b;
         *b = new float[wanted]();
     }
     dryCapacity = wanted;

@@ -1,7 +1,7 @@
 #include "dsp/diffuser.h"
 
-#include <cmath>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -41,7 +41,6 @@ void updateModulatedRead(DiffusionLine& line, float depth) {
     line.modWeightThis = 1.0f - line.modWeightNext;
 }
 
-
 // ---- eight samples at a time ----
 //
 // In the normal mode every line reads and writes eight consecutive positions in eight
@@ -74,7 +73,8 @@ struct ModRead {  // the modulated read of every line in a chunk's samples
 
 inline __m128 gather4(const float* line, int32_t first, const int32_t* offsets) {
     alignas(16) float v[4];
-    for (int n = 0; n < 4; ++n) v[n] = line[(first + n + (offsets ? offsets[n] : 0)) & kDiffusionLineMask];
+    for (int n = 0; n < 4; ++n)
+        v[n] = line[(first + n + (offsets ? offsets[n] : 0)) & kDiffusionLineMask];
     return _mm_load_ps(v);
 }
 
@@ -94,7 +94,8 @@ inline void stepFour(__m128& value, __m128& step, __m128i& counter, __m128i half
 // u[0] is the value before the chunk, u[1..4] after each of the half's four steps. The
 // half stepped first (after samples 0, 2, 4, 6) holds u0 u1 u1 u2 u2 u3 u3 u4 in the
 // chunk's samples, the other (after samples 1, 3, 5, 7) u0 u0 u1 u1 u2 u2 u3 u3.
-inline void spreadOverSamples(const __m128 u[5], bool steppedFirst, float (*rows)[kChunk], int half) {
+inline void spreadOverSamples(const __m128 u[5], bool steppedFirst, float (*rows)[kChunk],
+                              int half) {
     __m128 t0 = u[0], t1 = u[1], t2 = u[2], t3 = u[3];  // rows: u0 u1 u2 u3 of each line
     _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
     __m128 r0 = u[1], r1 = u[2], r2 = u[3], r3 = u[4];  // rows: u1 u2 u3 u4
@@ -114,7 +115,8 @@ inline void spreadOverSamples(const __m128 u[5], bool steppedFirst, float (*rows
 
 // Runs the oscillators of one network through a chunk without touching the lines: the
 // modulated read of every line at every sample, and the state to keep afterwards.
-void planOscillators(const DiffusionLine* net, int rotor, float depth, ModRead& plan, Oscillators& after) {
+void planOscillators(const DiffusionLine* net, int rotor, float depth, ModRead& plan,
+                     Oscillators& after) {
     const int first = rotor == 1 ? 0 : 1;  // the half the rotor steps first
     const __m128 D = _mm_set1_ps(depth);
     for (int h = 0; h < 2; ++h) {
@@ -125,10 +127,13 @@ void planOscillators(const DiffusionLine* net, int rotor, float depth, ModRead& 
         __m128 v = _mm_setr_ps(L0.lfoValue, L1.lfoValue, L2.lfoValue, L3.lfoValue);
         __m128 s = _mm_setr_ps(L0.lfoStep, L1.lfoStep, L2.lfoStep, L3.lfoStep);
         __m128i c = _mm_setr_epi32(L0.lfoCounter, L1.lfoCounter, L2.lfoCounter, L3.lfoCounter);
-        const __m128i hp = _mm_setr_epi32(L0.lfoHalfPeriod, L1.lfoHalfPeriod, L2.lfoHalfPeriod, L3.lfoHalfPeriod);
+        const __m128i hp =
+            _mm_setr_epi32(L0.lfoHalfPeriod, L1.lfoHalfPeriod, L2.lfoHalfPeriod, L3.lfoHalfPeriod);
         __m128 uNext[5], uOffset[5];
-        uNext[0] = _mm_setr_ps(L0.modWeightNext, L1.modWeightNext, L2.modWeightNext, L3.modWeightNext);
-        uOffset[0] = _mm_castsi128_ps(_mm_setr_epi32(L0.modOffset, L1.modOffset, L2.modOffset, L3.modOffset));
+        uNext[0] =
+            _mm_setr_ps(L0.modWeightNext, L1.modWeightNext, L2.modWeightNext, L3.modWeightNext);
+        uOffset[0] = _mm_castsi128_ps(
+            _mm_setr_epi32(L0.modOffset, L1.modOffset, L2.modOffset, L3.modOffset));
         for (int u = 1; u <= 4; ++u) {
             __m128i o;
             stepFour(v, s, c, hp, D, uNext[u], o);
@@ -152,7 +157,8 @@ void planOscillators(const DiffusionLine* net, int rotor, float depth, ModRead& 
             plan.steady[k] = steady[l] != 0;
         }
         if (_mm_movemask_epi8(same) != 0xFFFF)
-            spreadOverSamples(uOffset, h == first, reinterpret_cast<float(*)[kChunk]>(plan.offset), h);
+            spreadOverSamples(uOffset, h == first, reinterpret_cast<float(*)[kChunk]>(plan.offset),
+                              h);
     }
 }
 
@@ -181,7 +187,8 @@ bool chunkIsSafe(const DiffusionLine* net, const ModRead& plan) {
         if (((r - w) & kDiffusionLineMask) > kLineLength - kChunk) return false;
         // position r + n + offset is written at sample (r + n + offset - w) & mask
         if (plan.steady[k]) {
-            if (((r + plan.firstOffset[k] - w) & kDiffusionLineMask) + kChunk < kLineLength) continue;
+            if (((r + plan.firstOffset[k] - w) & kDiffusionLineMask) + kChunk < kLineLength)
+                continue;
         }
         for (int n = 0; n < kChunk; ++n) {
             const int32_t offset = plan.steady[k] ? plan.firstOffset[k] : plan.offset[k][n];
@@ -195,7 +202,8 @@ bool chunkIsSafe(const DiffusionLine* net, const ModRead& plan) {
 // Eight samples of one network; hist gets the network output added.
 void runChunk(DiffusionLine* net, const ModRead& plan, const float* outGain, const float* feedback,
               float* hist) {
-    const __m128 guard = _mm_set1_ps(1e-20f), largest = _mm_set1_ps(FLT_MAX), sign = _mm_set1_ps(-0.0f);
+    const __m128 guard = _mm_set1_ps(1e-20f), largest = _mm_set1_ps(FLT_MAX),
+                 sign = _mm_set1_ps(-0.0f);
     __m128 x[2], y[2];
     for (int h = 0; h < 2; ++h) {
         const __m128 v = _mm_add_ps(_mm_loadu_ps(hist + 4 * h), guard);
@@ -218,11 +226,15 @@ void runChunk(DiffusionLine* net, const ModRead& plan, const float* outGain, con
         const __m128 g = _mm_set1_ps(outGain[k]), one = _mm_set1_ps(1.0f);
         for (int h = 0; h < 2; ++h) {
             const int32_t at = r + 4 * h;
-            v[k][h] = at + 4 <= kLineLength ? _mm_loadu_ps(L.buffer + at) : gather4(L.buffer, at, nullptr);
-            const __m128 a = straight ? _mm_loadu_ps(L.buffer + base + 4 * h) : gather4(L.buffer, at, offset + 4 * h);
-            const __m128 b = straight ? _mm_loadu_ps(L.buffer + base + 4 * h + 1) : gather4(L.buffer, at + 1, offset + 4 * h);
+            v[k][h] = at + 4 <= kLineLength ? _mm_loadu_ps(L.buffer + at)
+                                            : gather4(L.buffer, at, nullptr);
+            const __m128 a = straight ? _mm_loadu_ps(L.buffer + base + 4 * h)
+                                      : gather4(L.buffer, at, offset + 4 * h);
+            const __m128 b = straight ? _mm_loadu_ps(L.buffer + base + 4 * h + 1)
+                                      : gather4(L.buffer, at + 1, offset + 4 * h);
             const __m128 next = _mm_load_ps(plan.weightNext[k] + 4 * h);
-            const __m128 read = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, next), a), _mm_mul_ps(next, b));
+            const __m128 read =
+                _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, next), a), _mm_mul_ps(next, b));
             y[h] = _mm_add_ps(y[h], _mm_mul_ps(g, read));
         }
         L.readIndex = (r + kChunk) & kDiffusionLineMask;
@@ -233,10 +245,13 @@ void runChunk(DiffusionLine* net, const ModRead& plan, const float* outGain, con
         const __m128 a2 = _mm_add_ps(v[2][h], v[3][h]), a3 = _mm_sub_ps(v[2][h], v[3][h]);
         const __m128 a4 = _mm_add_ps(v[4][h], v[5][h]), a5 = _mm_sub_ps(v[4][h], v[5][h]);
         const __m128 a6 = _mm_add_ps(v[6][h], v[7][h]), a7 = _mm_sub_ps(v[6][h], v[7][h]);
-        const __m128 b0 = _mm_add_ps(a0, a2), b1 = _mm_add_ps(a1, a3), b2 = _mm_sub_ps(a0, a2), b3 = _mm_sub_ps(a1, a3);
-        const __m128 b4 = _mm_add_ps(a4, a6), b5 = _mm_add_ps(a5, a7), b6 = _mm_sub_ps(a4, a6), b7 = _mm_sub_ps(a5, a7);
-        const __m128 hm[8] = {_mm_add_ps(b0, b4), _mm_add_ps(b1, b5), _mm_add_ps(b2, b6), _mm_add_ps(b3, b7),
-                              _mm_sub_ps(b0, b4), _mm_sub_ps(b1, b5), _mm_sub_ps(b2, b6), _mm_sub_ps(b3, b7)};
+        const __m128 b0 = _mm_add_ps(a0, a2), b1 = _mm_add_ps(a1, a3), b2 = _mm_sub_ps(a0, a2),
+                     b3 = _mm_sub_ps(a1, a3);
+        const __m128 b4 = _mm_add_ps(a4, a6), b5 = _mm_add_ps(a5, a7), b6 = _mm_sub_ps(a4, a6),
+                     b7 = _mm_sub_ps(a5, a7);
+        const __m128 hm[8] = {_mm_add_ps(b0, b4), _mm_add_ps(b1, b5), _mm_add_ps(b2, b6),
+                              _mm_add_ps(b3, b7), _mm_sub_ps(b0, b4), _mm_sub_ps(b1, b5),
+                              _mm_sub_ps(b2, b6), _mm_sub_ps(b3, b7)};
         for (int k = 0; k < 8; ++k) {
             DiffusionLine& L = net[k];
             const __m128 fed = _mm_mul_ps(_mm_set1_ps(feedback[k]), hm[k]);
@@ -252,7 +267,8 @@ void runChunk(DiffusionLine* net, const ModRead& plan, const float* outGain, con
         }
         _mm_storeu_ps(hist + 4 * h, _mm_add_ps(_mm_loadu_ps(hist + 4 * h), y[h]));
     }
-    for (int k = 0; k < 8; ++k) net[k].writeIndex = (net[k].writeIndex + kChunk) & kDiffusionLineMask;
+    for (int k = 0; k < 8; ++k)
+        net[k].writeIndex = (net[k].writeIndex + kChunk) & kDiffusionLineMask;
 }
 
 // Wraps like two's complement without the undefined behaviour of signed overflow.
@@ -277,7 +293,8 @@ void Diffuser::layoutLine(DiffusionLine& line, int i, float rate) {
     line.decay = std::pow(10.0f, -3.0f * D / T);
     line.readIndex = drawRandom() & 0x1FF;
     // Only the length modulo the line matters; fmod keeps huge rates in int range.
-    line.writeIndex = int32_t(std::fmod(std::trunc(D * 0.001f * rate), float(kDiffusionLineLength)));
+    line.writeIndex =
+        int32_t(std::fmod(std::trunc(D * 0.001f * rate), float(kDiffusionLineLength)));
     std::memset(line.buffer, 0, sizeof line.buffer);
     line.modOffset = 0;
     float h = rate / ((10.0f + 30.0f * float(drawRandom()) / 32768.0f) * 0.083333336f);
@@ -432,7 +449,8 @@ void Diffuser::run(float* historyA, float* historyB, int start, int count, bool 
         if (!prepared.load()) break;
         const bool bend = bendActive.load() != 0;
         const int p = int((uint32_t(start) + uint32_t(n)) & kHistoryWrap);
-        if (chunks && !bend && count - n >= kChunk && processChunk(historyA, historyB, p, outGain, feedback)) {
+        if (chunks && !bend && count - n >= kChunk &&
+            processChunk(historyA, historyB, p, outGain, feedback)) {
             n += kChunk - 1;
             continue;
         }
@@ -467,7 +485,8 @@ bool Diffuser::processChunk(float* historyA, float* historyB, int p, const float
     float* history[2] = {historyA + p, historyB ? historyB + p : nullptr};
     for (int i = 0; i < networks; ++i) {
         DiffusionLine* net = lines + i * kDiffusionNetworkLines;
-        runChunk(net, plan[i], outGain + i * kDiffusionNetworkLines, feedback + i * kDiffusionNetworkLines, history[i]);
+        runChunk(net, plan[i], outGain + i * kDiffusionNetworkLines,
+                 feedback + i * kDiffusionNetworkLines, history[i]);
         keepOscillators(net, after[i]);
     }
     return true;  // eight times four oscillator steps bring the rotor back where it was

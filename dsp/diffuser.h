@@ -16,7 +16,7 @@ constexpr int kDiffusionNetworkLines = 8;
 struct DiffusionLine {
     float buffer[kDiffusionLineLength] = {};
     int32_t writeIndex = 0;  // kept within 0..0x3FFF
-    int32_t readIndex = 0;   // kept within 0..0x3FFF; (writeIndex - readIndex) & 0x3FFF is the delay
+    int32_t readIndex = 0;  // kept within 0..0x3FFF; (writeIndex - readIndex) & 0x3FFF is the delay
     Relaxed<float> decay;
     Relaxed<float> outGain;
     Relaxed<float> feedback;
@@ -33,7 +33,7 @@ struct DiffusionLine {
 // prepare and clear may run on any thread: they wait for a running process call to
 // end. configure may run on any thread: the settings it writes are relaxed atomics.
 class Diffuser {
-   public:
+public:
     // The network is wired for eight lines; other counts are taken as eight.
     explicit Diffuser(int numLines = kDiffusionNetworkLines);
 
@@ -61,7 +61,7 @@ class Diffuser {
     DcBlocker loopDc[2 * kDiffusionNetworkLines];
     Relaxed<float> dcBlockCorner{kDcBlockCorner};
 
-   private:
+private:
     std::atomic<bool> processing{false};
     void waitWhileProcessing();
     void zeroLines();

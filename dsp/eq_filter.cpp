@@ -14,7 +14,9 @@ struct Coefficients {
 bool design(int type, double A, double c, double alpha, double beta, Coefficients& k) {
     switch (type) {
         case kEqLowPass: k = {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha}; break;
-        case kEqHighPass: k = {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha}; break;
+        case kEqHighPass:
+            k = {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha};
+            break;
         case kEqBandPass: k = {alpha, 0, -alpha, 1 + alpha, -2 * c, 1 - alpha}; break;
         case kEqNotch: k = {1, -2 * c, 1, 1 + alpha, -2 * c, 1 - alpha}; break;
         case kEqPeaking:
@@ -23,12 +25,12 @@ bool design(int type, double A, double c, double alpha, double beta, Coefficient
         case kEqLowShelf:
             k = {A * ((A + 1) - (A - 1) * c + beta), 2 * A * ((A - 1) - (A + 1) * c),
                  A * ((A + 1) - (A - 1) * c - beta), (A + 1) + (A - 1) * c + beta,
-                 -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - beta};
+                 -2 * ((A - 1) + (A + 1) * c),       (A + 1) + (A - 1) * c - beta};
             break;
         case kEqHighShelf:
             k = {A * ((A + 1) + (A - 1) * c + beta), -2 * A * ((A - 1) + (A + 1) * c),
                  A * ((A + 1) + (A - 1) * c - beta), (A + 1) - (A - 1) * c + beta,
-                 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - beta};
+                 2 * ((A - 1) - (A + 1) * c),        (A + 1) - (A - 1) * c - beta};
             break;
         default: return false;
     }
@@ -55,7 +57,8 @@ bool EQfilter::setup(int type, float gain, float frequency, float sampleRate, fl
     if (!(A > 0.0) || !std::isfinite(A)) return false;
     const double w = 2.0 * M_PI * frequency / sampleRate;
     const double s = std::sin(w), c = std::cos(w);
-    const double alpha = bandwidthMode ? s * std::sinh(0.3465736 * width * w / s) : s / (2.0 * width);
+    const double alpha =
+        bandwidthMode ? s * std::sinh(0.3465736 * width * w / s) : s / (2.0 * width);
     const double beta = bandwidthMode ? s * std::sqrt(A) / (width + 1e-9) : s * width;
 
     Coefficients k;

@@ -14,7 +14,7 @@ enum EqFilterType {
 };
 
 class EQfilter {
-   public:
+public:
     // Starts as a pass-through with a cleared state, then designs with setup.
     EQfilter(int type, float gain, float frequency, float sampleRate, float width,
              bool bandwidthMode);

@@ -10,7 +10,7 @@ class EQfilter;
 constexpr int kEqResponseLength = 8192;
 
 class EQResponse {
-   public:
+public:
     EQResponse();
 
     // Fills spectrum[0..4096] with 1.5 * log10 of the chain's magnitude per bin

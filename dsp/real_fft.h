@@ -5,7 +5,7 @@
 namespace kelvoran {
 
 class RealFFT {
-   public:
+public:
     // n must be a power of two from 1 to 2^24; any other n gives an empty
     // transform (length 0) whose forward does nothing.
     explicit RealFFT(int n);
@@ -21,7 +21,7 @@ class RealFFT {
     int numBits = 0;
     std::vector<float> buffer;  // work buffer, present when numBits > 2
 
-   private:
+private:
     void firstPasses(const float* x, float* out);
     void thirdPass(const float* in, float* out);
     void laterPass(int level, const float* in, float* out);

@@ -26,7 +26,7 @@ const LaneKernels* laneKernelsFor(LaneIsa isa) {
 }
 
 const LaneKernels& bestLaneKernels() {
-    static const LaneKernels& best = [] () -> const LaneKernels& {
+    static const LaneKernels& best = []() -> const LaneKernels& {
         for (LaneIsa isa : {LaneIsa::Avx512, LaneIsa::Avx2})
             if (const LaneKernels* k = laneKernelsFor(isa)) return *k;
         return kSse2;

@@ -74,7 +74,10 @@ struct RisingVoice {  // the new set of a cross-fade, rising to full level and s
     using T = typename V::T;
     T O, O1, L, S, One = V::set1(1.0f);
     RisingVoice(const LaneBatch& b, int l)
-        : O(V::load(b.coef + l)), O1(V::load(b.rest + l)), L(V::load(b.level + l)), S(V::load(b.step + l)) {}
+        : O(V::load(b.coef + l)),
+          O1(V::load(b.rest + l)),
+          L(V::load(b.level + l)),
+          S(V::load(b.step + l)) {}
     T step(T& Y, T X) {
         Y = V::add(V::mul(O, X), V::mul(O1, Y));
         const auto rising = V::less(L, One);
@@ -90,7 +93,10 @@ struct FallingVoice {  // the current set of a cross-fade: falls and stops at 1e
     using T = typename V::T;
     T O, O1, L, S, D = V::set1(kGuard);
     FallingVoice(const LaneBatch& b, int l)
-        : O(V::load(b.coef + l)), O1(V::load(b.rest + l)), L(V::load(b.level + l)), S(V::load(b.step + l)) {}
+        : O(V::load(b.coef + l)),
+          O1(V::load(b.rest + l)),
+          L(V::load(b.level + l)),
+          S(V::load(b.step + l)) {}
     T step(T& Y, T X) {
         const auto playing = V::greater(L, D);
         Y = V::select(playing, V::add(V::mul(O, X), V::mul(O1, Y)), Y);

@@ -111,7 +111,8 @@ void KLAnimScreen::drawBanner(CDrawContext* context) {
         context->fillRect(banner);
         context->setFont(kNormalFontBig, 0, kBoldFace);
         context->setFontColor(kWhiteCColor);
-        if (code > 0 && code < kNumMessages) context->drawString(kMessages[code], banner, false, kCenterText);
+        if (code > 0 && code < kNumMessages)
+            context->drawString(kMessages[code], banner, false, kCenterText);
     }
     engine_->messageTicks = ticks - 1;
 }

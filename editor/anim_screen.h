@@ -70,9 +70,15 @@ public:
     virtual void buildImage(COffscreenContext* offscreen) {}
     virtual void drawOverlay(CDrawContext* context) {}
     virtual void draw(CDrawContext* context) {}
-    virtual CMouseEventResult onMouseDown(CPoint& where, const long& buttons) { return kMouseEventNotHandled; }
-    virtual CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) { return kMouseEventNotHandled; }
-    virtual CMouseEventResult onMouseUp(CPoint& where, const long& buttons) { return kMouseEventNotHandled; }
+    virtual CMouseEventResult onMouseDown(CPoint& where, const long& buttons) {
+        return kMouseEventNotHandled;
+    }
+    virtual CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) {
+        return kMouseEventNotHandled;
+    }
+    virtual CMouseEventResult onMouseUp(CPoint& where, const long& buttons) {
+        return kMouseEventNotHandled;
+    }
 
 protected:
     KLAnimScreen& screen;
@@ -117,11 +123,11 @@ public:
     void clearRoom() { room.clearRoom(); }
 
     // Shared state of the faces.
-    float rayTravel = 0.f;       // the jog dial, 0 to 1
-    int32_t displayMode = 0;     // requested mode
-    int32_t drawnMode = -1;      // mode of the current image
-    int32_t savedMode = -1;      // mode to return to after a temporary EQ view
-    int32_t sourcePhase = 0;     // 0..15, marker ring animation
+    float rayTravel = 0.f;    // the jog dial, 0 to 1
+    int32_t displayMode = 0;  // requested mode
+    int32_t drawnMode = -1;   // mode of the current image
+    int32_t savedMode = -1;   // mode to return to after a temporary EQ view
+    int32_t sourcePhase = 0;  // 0..15, marker ring animation
     int32_t listenerPhase = 0;
 
     // The faces (declared after the shared state they read at construction).

@@ -9,9 +9,9 @@ namespace kelvoran {
 
 struct ChoiceRow {
     static constexpr int kMaxButtons = 3;
-    int32_t selected = -1;   // chosen button, -1 for none
+    int32_t selected = -1;  // chosen button, -1 for none
     int32_t count = 0;
-    int32_t highlight = 0;   // 0..128, animates the chosen button's outline
+    int32_t highlight = 0;  // 0..128, animates the chosen button's outline
     char labels[kMaxButtons][32] = {};
     int32_t x[kMaxButtons] = {};
     int32_t y[kMaxButtons] = {};

@@ -9,7 +9,8 @@ constexpr float kJogRange = 500.f;
 constexpr float kRotaryRange = 200.f;
 constexpr float kTwoPi = 6.2831853f;
 
-void drawStrip(CBitmap* bitmap, CDrawContext* context, const CRect& size, const CPoint& offset, bool transparent) {
+void drawStrip(CBitmap* bitmap, CDrawContext* context, const CRect& size, const CPoint& offset,
+               bool transparent) {
     if (!bitmap) return;
     if (transparent) bitmap->drawTransparent(context, size, offset);
     else bitmap->draw(context, size, offset);
@@ -18,7 +19,7 @@ void drawStrip(CBitmap* bitmap, CDrawContext* context, const CRect& size, const 
 bool ignoresPress(const CView* view, long buttons) {
     return !view->getMouseEnabled() || buttons == 0 || !(buttons & kLButton);
 }
-} // namespace
+}  // namespace
 
 // ---- CInstSelect -------------------------------------------------------------
 
@@ -39,7 +40,7 @@ void CInstSelect::draw(CDrawContext* context) {
 
 CMouseEventResult CInstSelect::onMouseDown(CPoint& where, const long& buttons) {
     if (ignoresPress(this, buttons)) return kMouseEventNotHandled;
-    value += 0.5f; // the pressed image, shown until the release
+    value += 0.5f;  // the pressed image, shown until the release
     pressed = true;
     return kMouseEventHandled;
 }
@@ -56,8 +57,8 @@ CMouseEventResult CInstSelect::onMouseUp(CPoint& where, const long& buttons) {
 
 // ---- CJogDial ----------------------------------------------------------------
 
-CJogDial::CJogDial(const CRect& rect, CControlListener* l, long t, CBitmap* background, CBitmap* handle,
-                   const CPoint& off)
+CJogDial::CJogDial(const CRect& rect, CControlListener* l, long t, CBitmap* background,
+                   CBitmap* handle, const CPoint& off)
     : CKnob(rect, l, t, background, handle, off) {}
 
 CMouseEventResult CJogDial::onMouseDown(CPoint& where, const long& buttons) {
@@ -96,19 +97,24 @@ void CJogDial::springBack() {
 
 CAnimJog::CAnimJog(const CRect& rect, CControlListener* l, long t, long sub, long heightOne,
                    CBitmap* background, const CPoint& off)
-    : CJogDial(rect, l, t, background, nullptr, off), subPixmaps(sub), heightOfOneImage(heightOne) {}
+    : CJogDial(rect, l, t, background, nullptr, off),
+      subPixmaps(sub),
+      heightOfOneImage(heightOne) {}
 
-long CAnimJog::frameIndex() const { return (long)(std::fmod(value * 6.f, 1.f) * (float)(subPixmaps - 1)); }
+long CAnimJog::frameIndex() const {
+    return (long)(std::fmod(value * 6.f, 1.f) * (float)(subPixmaps - 1));
+}
 
 void CAnimJog::draw(CDrawContext* context) {
-    drawStrip(pBackground, context, size, CPoint(offset.h, offset.v + frameIndex() * heightOfOneImage), transparent);
+    drawStrip(pBackground, context, size,
+              CPoint(offset.h, offset.v + frameIndex() * heightOfOneImage), transparent);
     setDirty(false);
 }
 
 // ---- CRotary -----------------------------------------------------------------
 
-CRotary::CRotary(const CRect& rect, CControlListener* l, long t, CBitmap* background, CBitmap* handle,
-                 const CPoint& off)
+CRotary::CRotary(const CRect& rect, CControlListener* l, long t, CBitmap* background,
+                 CBitmap* handle, const CPoint& off)
     : CKnob(rect, l, t, background, handle, off) {}
 
 float CRotary::wrapToSteps(float raw) {
@@ -174,8 +180,8 @@ void CAnimRotary::draw(CDrawContext* context) {
 
 // ---- CMenuButton -------------------------------------------------------------
 
-CMenuButton::CMenuButton(const CRect& rect, CControlListener* l, long t, CBitmap* background, CBitmap* pressed,
-                         long s)
+CMenuButton::CMenuButton(const CRect& rect, CControlListener* l, long t, CBitmap* background,
+                         CBitmap* pressed, long s)
     : COptionMenu(rect, l, t, background, pressed, s) {}
 
 void CMenuButton::draw(CDrawContext*) { setDirty(false); }

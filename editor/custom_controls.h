@@ -83,15 +83,16 @@ private:
 // A pop-up menu that paints nothing: its label belongs to the panel.
 class CMenuButton : public COptionMenu {
 public:
-    CMenuButton(const CRect& size, CControlListener* listener, long tag, CBitmap* background = nullptr,
-                CBitmap* pressed = nullptr, long style = 0);
+    CMenuButton(const CRect& size, CControlListener* listener, long tag,
+                CBitmap* background = nullptr, CBitmap* pressed = nullptr, long style = 0);
     void draw(CDrawContext* context) override;
 };
 
 // Invisible; a value set here reaches the listener from the next redraw.
 class KLFakeControl : public CControl {
 public:
-    KLFakeControl(const CRect& size, CControlListener* listener, long tag, CBitmap* background = nullptr);
+    KLFakeControl(const CRect& size, CControlListener* listener, long tag,
+                  CBitmap* background = nullptr);
     void setAndNotify(float value);
     void draw(CDrawContext* context) override;
     bool isNotifyPending() const { return notifyPending; }

@@ -8,9 +8,9 @@
 #include "editor/kelvoran_editor.h"
 #include "editor/meter_screen.h"
 #include "engine/engine.h"
+#include "engine/formatters.h"
 #include "engine/tags.h"
 #include "resources/bitmaps.h"
-#include "engine/formatters.h"
 #include "vst/audioeffectx.h"
 
 namespace kelvoran {
@@ -86,22 +86,70 @@ struct DisplaySpec {
 };
 
 const DisplaySpec kDisplays[] = {
-    {kWallAbsorb, {442, 85, 480, 96}, [](const ReverbEngine& e) { return 1 - e.wallAbsorb; }, formatPercentHundredths},
-    {kWallHiCut, {490, 85, 528, 96}, [](const ReverbEngine& e) { return 1 - e.wallHiCut; }, formatPercentHundredths},
-    {kWallScatter, {538, 85, 576, 96}, [](const ReverbEngine& e) { return float(e.scatter); }, formatPercentHundredths},
-    {kWallHeight, {586, 85, 624, 96}, [](const ReverbEngine& e) { return e.height * 0.5f + 2; }, formatMetres},
-    {kNumRays, {648, 85, 686, 96}, [](const ReverbEngine& e) { return float(e.numTaps); }, formatInteger},
-    {kAirAbsorb, {442, 197, 480, 208}, [](const ReverbEngine& e) { return (1 - e.airAbsorb) * 100; }, formatPercentHundredths},
-    {kAirHiCut, {490, 197, 528, 208}, [](const ReverbEngine& e) { return (1 - e.airHiCut) * 100; }, formatPercentHundredths},
-    {kPreDelay, {441, 307, 479, 318}, [](const ReverbEngine& e) { return float(e.preDelayMs); }, formatMilliseconds},
-    {kScale, {489, 307, 527, 318}, [](const ReverbEngine& e) { return float(e.scale); }, formatPercentRounded},
-    {kHeadAngle, {537, 307, 575, 318}, [](const ReverbEngine& e) { return float(e.headAngleDegrees); }, formatInteger},
-    {kWetGain, {601, 307, 639, 318}, [](const ReverbEngine& e) { return e.wetGain * 1.58489f; }, formatDecibels},
-    {kDryGain, {649, 307, 687, 318}, [](const ReverbEngine& e) { return float(e.dryGain); }, formatDecibels},
-    {kDiffusionGain, {436, 461, 466, 472}, [](const ReverbEngine& e) { return float(e.diffusionGain); }, formatDecibels},
-    {kDiffusionScale, {474, 461, 504, 472}, [](const ReverbEngine& e) { return float(e.diffusionSize); }, formatPercentTruncated},
-    {kDiffusionModulation, {512, 461, 542, 472}, [](const ReverbEngine& e) { return float(e.diffusionMod); }, formatInteger},
-    {kDiffusionLowPass, {550, 461, 580, 472}, [](const ReverbEngine& e) { return float(e.width); }, formatWidth},
+    {kWallAbsorb,
+     {442, 85, 480, 96},
+     [](const ReverbEngine& e) { return 1 - e.wallAbsorb; },
+     formatPercentHundredths},
+    {kWallHiCut,
+     {490, 85, 528, 96},
+     [](const ReverbEngine& e) { return 1 - e.wallHiCut; },
+     formatPercentHundredths},
+    {kWallScatter,
+     {538, 85, 576, 96},
+     [](const ReverbEngine& e) { return float(e.scatter); },
+     formatPercentHundredths},
+    {kWallHeight,
+     {586, 85, 624, 96},
+     [](const ReverbEngine& e) { return e.height * 0.5f + 2; },
+     formatMetres},
+    {kNumRays,
+     {648, 85, 686, 96},
+     [](const ReverbEngine& e) { return float(e.numTaps); },
+     formatInteger},
+    {kAirAbsorb,
+     {442, 197, 480, 208},
+     [](const ReverbEngine& e) { return (1 - e.airAbsorb) * 100; },
+     formatPercentHundredths},
+    {kAirHiCut,
+     {490, 197, 528, 208},
+     [](const ReverbEngine& e) { return (1 - e.airHiCut) * 100; },
+     formatPercentHundredths},
+    {kPreDelay,
+     {441, 307, 479, 318},
+     [](const ReverbEngine& e) { return float(e.preDelayMs); },
+     formatMilliseconds},
+    {kScale,
+     {489, 307, 527, 318},
+     [](const ReverbEngine& e) { return float(e.scale); },
+     formatPercentRounded},
+    {kHeadAngle,
+     {537, 307, 575, 318},
+     [](const ReverbEngine& e) { return float(e.headAngleDegrees); },
+     formatInteger},
+    {kWetGain,
+     {601, 307, 639, 318},
+     [](const ReverbEngine& e) { return e.wetGain * 1.58489f; },
+     formatDecibels},
+    {kDryGain,
+     {649, 307, 687, 318},
+     [](const ReverbEngine& e) { return float(e.dryGain); },
+     formatDecibels},
+    {kDiffusionGain,
+     {436, 461, 466, 472},
+     [](const ReverbEngine& e) { return float(e.diffusionGain); },
+     formatDecibels},
+    {kDiffusionScale,
+     {474, 461, 504, 472},
+     [](const ReverbEngine& e) { return float(e.diffusionSize); },
+     formatPercentTruncated},
+    {kDiffusionModulation,
+     {512, 461, 542, 472},
+     [](const ReverbEngine& e) { return float(e.diffusionMod); },
+     formatInteger},
+    {kDiffusionLowPass,
+     {550, 461, 580, 472},
+     [](const ReverbEngine& e) { return float(e.width); },
+     formatWidth},
 };
 
 const DisplaySpec* displaySpec(int param) {
@@ -111,7 +159,8 @@ const DisplaySpec* displaySpec(int param) {
 }
 
 // Listener and source positions travel through invisible controls; pan after the meter.
-constexpr int kPositionFakes[] = {kListenerX, kListenerY, kSource1X, kSource1Y, kSource2X, kSource2Y};
+constexpr int kPositionFakes[] = {kListenerX, kListenerY, kSource1X,
+                                  kSource1Y,  kSource2X,  kSource2Y};
 constexpr int kPanFakes[] = {kPanX, kPanY};
 constexpr int kPinMenuLefts[] = {499, 528, 565, 592, 619, 646, 673};
 
@@ -131,21 +180,27 @@ CRect frameRect(const ControlSpec& c, const BitmapInfo& info) {
     return CRect(c.rect.left, c.rect.top, c.rect.left + info.width, c.rect.top + frameHeight(info));
 }
 
-CControl* makeControl(const ControlSpec& c, CControlListener* listener, CBitmap* bitmap, CBitmap* handle) {
+CControl* makeControl(const ControlSpec& c, CControlListener* listener, CBitmap* bitmap,
+                      CBitmap* handle) {
     const BitmapInfo* info = findBitmapInfo(c.bitmap);
     if (!info) return nullptr;
     const CRect r = frameRect(c, *info);
     const long h = frameHeight(*info);
     switch (c.kind) {
-        case Kind::knob: return new (std::nothrow) CAnimKnob(r, listener, c.tag, kKnobFrames, info->height / kKnobFrames, bitmap);
-        case Kind::rotary: return new (std::nothrow) CAnimRotary(r, listener, c.tag, kKnobFrames, info->height / kKnobFrames, bitmap);
+        case Kind::knob:
+            return new (std::nothrow)
+                CAnimKnob(r, listener, c.tag, kKnobFrames, info->height / kKnobFrames, bitmap);
+        case Kind::rotary:
+            return new (std::nothrow)
+                CAnimRotary(r, listener, c.tag, kKnobFrames, info->height / kKnobFrames, bitmap);
         case Kind::onOff: return new (std::nothrow) COnOffButton(r, listener, c.tag, bitmap);
         case Kind::kick: return new (std::nothrow) CKickButton(r, listener, c.tag, h, bitmap);
-        case Kind::select: return new (std::nothrow) CInstSelect(r, listener, c.tag, info->frames, h, bitmap);
+        case Kind::select:
+            return new (std::nothrow) CInstSelect(r, listener, c.tag, info->frames, h, bitmap);
         case Kind::slider: {
             const long travel = r.width() - (handle ? handle->getWidth() : 0);
-            return new (std::nothrow) CHorizontalSlider(r, listener, c.tag, r.left, r.left + travel, handle, bitmap,
-                                                        CPoint(0, 0), kLeft);
+            return new (std::nothrow) CHorizontalSlider(r, listener, c.tag, r.left, r.left + travel,
+                                                        handle, bitmap, CPoint(0, 0), kLeft);
         }
     }
     return nullptr;
@@ -165,7 +220,8 @@ void KelvoranEditor::createParameterControls() {
             case First::zero: control->setValue(0); break;
             case First::one: control->setValue(1); break;
             case First::dry:
-                control->setValue((engine->bankHeader.preferenceFlags & 2) ? 0.f : fx->getParameter(c.tag));
+                control->setValue(
+                    (engine->bankHeader.preferenceFlags & 2) ? 0.f : fx->getParameter(c.tag));
                 break;
         }
         controls[c.tag] = control;
@@ -203,8 +259,8 @@ void KelvoranEditor::createPinMenus() {
     for (int i = 0; i < 7; ++i) {
         const int tag = kFirstPin + i;
         const long left = kPinMenuLefts[i];
-        auto* menu = new (std::nothrow) COptionMenu(CRect(left, 367, left + 19, 378), this, tag, nullptr, nullptr,
-                                                    kPopupStyle | kCheckStyle);
+        auto* menu = new (std::nothrow) COptionMenu(CRect(left, 367, left + 19, 378), this, tag,
+                                                    nullptr, nullptr, kPopupStyle | kCheckStyle);
         if (!menu) continue;
         styleDisplay(menu);
         menu->setHoriAlign(kCenterText);
@@ -217,14 +273,16 @@ void KelvoranEditor::createPinMenus() {
 void KelvoranEditor::createScreens() {
     auto* volume = new (std::nothrow) COffscreenContext(frame, 200, 80, kBlackCColor);
     auto* filter = new (std::nothrow) COffscreenContext(frame, 200, 80, kBlackCColor);
-    impulseScreen = new (std::nothrow) KLImpulseScreen(CRect(8, 424, 416, 504), this, volume, filter);
+    impulseScreen =
+        new (std::nothrow) KLImpulseScreen(CRect(8, 424, 416, 504), this, volume, filter);
     if (impulseScreen) {
         controls[tagImpulseScreen] = impulseScreen;
         frame->addView(impulseScreen);
     }
 
     auto* mainImage = new (std::nothrow) COffscreenContext(frame, 408, 408, kBlackCColor);
-    mainScreen = new (std::nothrow) KLAnimScreen(CRect(8, 8, 416, 416), this, mainImage, engine->displayMode);
+    mainScreen = new (std::nothrow)
+        KLAnimScreen(CRect(8, 8, 416, 416), this, mainImage, engine->displayMode);
     if (mainScreen) {
         controls[tagMainScreen] = mainScreen;
         frame->addView(mainScreen);
@@ -248,8 +306,8 @@ void KelvoranEditor::createScreens() {
     if (CBitmap* strip = new (std::nothrow) CBitmap(kBmpJogDial)) {
         const BitmapInfo* info = findBitmapInfo(kBmpJogDial);
         const long h = info ? frameHeight(*info) : 15;
-        auto* jog = new (std::nothrow) CAnimJog(CRect(349, 536, 349 + strip->getWidth(), 536 + h), this, tagJog,
-                                                kKnobFrames, h, strip);
+        auto* jog = new (std::nothrow) CAnimJog(CRect(349, 536, 349 + strip->getWidth(), 536 + h),
+                                                this, tagJog, kKnobFrames, h, strip);
         strip->forget();
         if (jog) {
             controls[tagJog] = jog;

@@ -14,12 +14,14 @@
 namespace kelvoran {
 
 namespace {
-bool isAutomated(long tag) { return (tag >= 0 && tag <= kPanY) || (tag >= kEq1Freq && tag <= kEq4Width); }
+bool isAutomated(long tag) {
+    return (tag >= 0 && tag <= kPanY) || (tag >= kEq1Freq && tag <= kEq4Width);
+}
 bool isPlainCommand(long tag) {
     return tag == kStereo || (tag >= kReverse && tag <= kReloadProgram) ||
-           (tag >= tagPresetMenu && tag <= tagCategoryLast) || tag == tagViewToggle || tag == tagEqView ||
-           tag == tagExport || (tag >= tagLineTool && tag <= tagClear) || tag == tagPreviousProgram ||
-           tag == tagNextProgram;
+           (tag >= tagPresetMenu && tag <= tagCategoryLast) || tag == tagViewToggle ||
+           tag == tagEqView || tag == tagExport || (tag >= tagLineTool && tag <= tagClear) ||
+           tag == tagPreviousProgram || tag == tagNextProgram;
 }
 int32_t truncMode(float value) { return std::isfinite(value) ? int32_t(value) : 0; }
 }  // namespace
@@ -45,9 +47,7 @@ void KelvoranEditor::valueChanged(CControl* control) {
                 fx->setParameter(tagProgramName, value);
                 break;
             case tagManual:
-            case tagOptions:
-                setParameter(tag, value);
-                break;
+            case tagOptions: setParameter(tag, value); break;
             case tagJog:
                 if (mainScreen) mainScreen->rayTravel = value;
                 break;
@@ -66,12 +66,15 @@ void KelvoranEditor::announcePositions() {
                      {kSource1X, engine->source1X}, {kSource1Y, engine->source1Y},
                      {kSource2X, engine->source2X}, {kSource2Y, engine->source2Y}};
     for (const auto& p : positions)
-        if (auto* fake = static_cast<KLFakeControl*>(controls[p.tag])) fake->setAndNotify(p.metres * 0.02f);
+        if (auto* fake = static_cast<KLFakeControl*>(controls[p.tag]))
+            fake->setAndNotify(p.metres * 0.02f);
 }
 
 void KelvoranEditor::announcePan() {
-    if (auto* fake = static_cast<KLFakeControl*>(controls[kPanX])) fake->setAndNotify(engine->panX * 0.02f);
-    if (auto* fake = static_cast<KLFakeControl*>(controls[kPanY])) fake->setAndNotify(engine->panY * 0.02f);
+    if (auto* fake = static_cast<KLFakeControl*>(controls[kPanX]))
+        fake->setAndNotify(engine->panX * 0.02f);
+    if (auto* fake = static_cast<KLFakeControl*>(controls[kPanY]))
+        fake->setAndNotify(engine->panY * 0.02f);
 }
 
 void KelvoranEditor::reflect(long tag) {
@@ -100,7 +103,9 @@ void KelvoranEditor::setTool(long tag) {
     setControl(tagBoxTool, tag == tagBoxTool);
     setControl(tagEditTool, tag == tagEditTool);
     if (mainScreen)
-        mainScreen->room.tool = tag == tagLineTool ? toolLines : tag == tagBoxTool ? toolBoxes : toolEdit;
+        mainScreen->room.tool = tag == tagLineTool  ? toolLines
+                                : tag == tagBoxTool ? toolBoxes
+                                                    : toolEdit;
 }
 
 void KelvoranEditor::beginEdit(long index) {
@@ -130,9 +135,20 @@ void KelvoranEditor::applyDeferred() {
 
 void KelvoranEditor::applyParameter(VstInt32 index, float value) {
     switch (index) {
-        case kWetGain: case kDryGain: case kWallAbsorb: case kWallHiCut: case kWallScatter:
-        case kAirAbsorb: case kAirHiCut: case kPreDelay: case kScale: case kHeadAngle:
-        case kDiffusionGain: case kDiffusionScale: case kDiffusionModulation: case kDiffusionLowPass:
+        case kWetGain:
+        case kDryGain:
+        case kWallAbsorb:
+        case kWallHiCut:
+        case kWallScatter:
+        case kAirAbsorb:
+        case kAirHiCut:
+        case kPreDelay:
+        case kScale:
+        case kHeadAngle:
+        case kDiffusionGain:
+        case kDiffusionScale:
+        case kDiffusionModulation:
+        case kDiffusionLowPass:
         case kNumRays:
             reflect(index);
             showQuantity(index);
@@ -142,16 +158,28 @@ void KelvoranEditor::applyParameter(VstInt32 index, float value) {
             showQuantity(index);
             if (mainScreen && mainScreen->drawnMode == mode3D) mainScreen->scene.requestRebuild();
             break;
-        case kListenerX: case kListenerY: case kSource1X: case kSource1Y: case kSource2X: case kSource2Y:
-        case kPanX: case kPanY: case kDiffusionBend: case kStereo: case kReverse:
-        case kSpeakerIn1: case kSpeakerIn2: case kSpeakerOut1: case kSpeakerOut2: case kSpeakerOut3:
-        case kSpeakerOut4: case kSpeakerOut5: case kSurround: case tagMirror:
-            reflect(index);
-            break;
+        case kListenerX:
+        case kListenerY:
+        case kSource1X:
+        case kSource1Y:
+        case kSource2X:
+        case kSource2Y:
+        case kPanX:
+        case kPanY:
+        case kDiffusionBend:
+        case kStereo:
+        case kReverse:
+        case kSpeakerIn1:
+        case kSpeakerIn2:
+        case kSpeakerOut1:
+        case kSpeakerOut2:
+        case kSpeakerOut3:
+        case kSpeakerOut4:
+        case kSpeakerOut5:
+        case kSurround:
+        case tagMirror: reflect(index); break;
         case kReloadProgram:
-        case tagProgramName:
-            showProgramName();
-            break;
+        case tagProgramName: showProgramName(); break;
         case tagMainScreen:
             if (mainScreen) {
                 mainScreen->setValue(value);
@@ -159,9 +187,9 @@ void KelvoranEditor::applyParameter(VstInt32 index, float value) {
             }
             break;
         case tagPresetMenu: runPresetMenu(value); break;
-        case tagMeterScreen: case tagPreviousProgram: case tagNextProgram:
-            setControl(index, value);
-            break;
+        case tagMeterScreen:
+        case tagPreviousProgram:
+        case tagNextProgram: setControl(index, value); break;
         case tagViewToggle:
             setControl(tagViewToggle, value);
             setDisplayMode(truncMode(value));
@@ -188,7 +216,9 @@ void KelvoranEditor::applyParameter(VstInt32 index, float value) {
             }
             applyPage();
             break;
-        case tagLineTool: case tagBoxTool: case tagEditTool: setTool(index); break;
+        case tagLineTool:
+        case tagBoxTool:
+        case tagEditTool: setTool(index); break;
         case tagClear:
             if (mainScreen) mainScreen->clearRoom();
             break;

@@ -13,7 +13,7 @@ namespace kelvoran {
 
 namespace {
 
-constexpr int kZeroY = 204;           // 0 dB line of the image
+constexpr int kZeroY = 204;  // 0 dB line of the image
 constexpr float kFreqExponent = 0.2666666805744171f;
 constexpr float kBandFreqScale = 0.00006257822f;  // 1 / 15980
 const CColor kFillColour = MakeCColor(40, 100, 180);
@@ -31,8 +31,10 @@ float spectrumPosition(int x) { return std::pow(0.0025f * x, 3.75f) * 4096.f; }
 
 EqView::EqView(KLAnimScreen& s)
     : KLFace(s),
-      filters{EQfilter(kEqLowShelf, 0, 2500, 44100, 5, true), EQfilter(kEqPeaking, 0, 2500, 44100, 5, true),
-              EQfilter(kEqPeaking, 0, 2500, 44100, 5, true), EQfilter(kEqHighShelf, 0, 2500, 44100, 5, true)} {}
+      filters{EQfilter(kEqLowShelf, 0, 2500, 44100, 5, true),
+              EQfilter(kEqPeaking, 0, 2500, 44100, 5, true),
+              EQfilter(kEqPeaking, 0, 2500, 44100, 5, true),
+              EQfilter(kEqHighShelf, 0, 2500, 44100, 5, true)} {}
 
 float EqView::mouseFrequency(long x, float sampleRate) {
     const float d = 0.0025f * float(std::max(x - 7, 0L));
@@ -73,7 +75,8 @@ void EqView::takeFilters() {
 }
 
 void EqView::buildImage(COffscreenContext* offscreen) {
-    if (CBitmap* back = screen.editor().bitmap(kBmpEqBack)) back->draw(offscreen, CRect(0, 0, 408, 408));
+    if (CBitmap* back = screen.editor().bitmap(kBmpEqBack))
+        back->draw(offscreen, CRect(0, 0, 408, 408));
     takeFilters();
     response.compute(&filters[0], &filters[1], &filters[2], &filters[3]);
     drawResponse(offscreen);
@@ -96,7 +99,8 @@ void EqView::drawResponse(CDrawContext* c) {
     c->setLineStyle(kLineSolid);
     c->setLineWidth(1);
     c->setFrameColor(kFillColour);
-    for (int x = 32; x <= 399; ++x) c->drawLine(CPoint(x, kZeroY), CPoint(x, kZeroY - curveValue(x, 161)));
+    for (int x = 32; x <= 399; ++x)
+        c->drawLine(CPoint(x, kZeroY), CPoint(x, kZeroY - curveValue(x, 161)));
 
     c->setDrawMode(kAntialias);
     c->setLineWidth(2);
@@ -105,7 +109,8 @@ void EqView::drawResponse(CDrawContext* c) {
     for (int x = 32; x <= 399; ++x) {
         const int v = curveValue(x, 160);
         const bool pinned = (v == 160 && previous == 160) || (v == -160 && previous == -160);
-        if (x != 32 && !pinned) c->drawLine(CPoint(x - 1, kZeroY - previous), CPoint(x, kZeroY - v));
+        if (x != 32 && !pinned)
+            c->drawLine(CPoint(x - 1, kZeroY - previous), CPoint(x, kZeroY - v));
         previous = v;
     }
 }
@@ -129,7 +134,8 @@ void EqView::drawBands(CDrawContext* c) {
 
         c->setFrameColor(b == selectedBand ? kSelectedLine : kBandLine);
         c->drawLine(CPoint(x, 44), CPoint(x, 364));
-        if (numbers) numbers->drawTransparent(c, CRect(x - 4, y - 4, x + 5, y + 5), CPoint(0, 10 * b));
+        if (numbers)
+            numbers->drawTransparent(c, CRect(x - 4, y - 4, x + 5, y + 5), CPoint(0, 10 * b));
 
         // Above a raised point, below a lowered one; on the other side when a nearby
         // band's label already sits there.
@@ -223,7 +229,8 @@ CMouseEventResult EqView::onMouseDown(CPoint& where, const long& buttons) {
 }
 
 CMouseEventResult EqView::onMouseMoved(CPoint& where, const long& buttons) {
-    if (selectedBand < 0 || !(buttons & (kLButton | kRButton)) || where == last) return kMouseEventHandled;
+    if (selectedBand < 0 || !(buttons & (kLButton | kRButton)) || where == last)
+        return kMouseEventHandled;
     last = where;
     const int band = selectedBand;
     const long x = std::max(where.h - 7, 1L);
@@ -234,7 +241,8 @@ CMouseEventResult EqView::onMouseMoved(CPoint& where, const long& buttons) {
         const float hz = std::max(mouseFrequency(x + 7, rate), 20.f);
         sendParameter(eqFreqParam(band), frequencyParameter(hz) - clickValue + startFreqOrWidth);
         announceKnobs(kEq1Freq);
-        sendParameter(eqGainParam(band), float(clickY) * 0.003125f - float(where.v) * 0.003125f + startGain);
+        sendParameter(eqGainParam(band),
+                      float(clickY) * 0.003125f - float(where.v) * 0.003125f + startGain);
         announceKnobs(kEq1Gain);
     } else {
         sendParameter(eqWidthParam(band), float(x) * 0.005f - clickValue + startFreqOrWidth);

@@ -45,7 +45,7 @@ private:
     EQfilter filters[4];  // the display chain as last published, computed on here
     // the gesture
     long clickY = 0;
-    float clickValue = 0;   // u: the click's frequency parameter, or its width position
+    float clickValue = 0;  // u: the click's frequency parameter, or its width position
     float startFreqOrWidth = 0;
     float startGain = 0;
     CPoint last;

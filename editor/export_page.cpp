@@ -24,7 +24,8 @@ constexpr ExportFileType kFileTypes[] = {
 
 void ExportPage::draw(CDrawContext* context) {
     COffscreenContext* image = screen.offscreen();
-    if (CBitmap* back = screen.editor().bitmap(kBmpExportPage)) back->draw(image, CRect(0, 0, 408, 408));
+    if (CBitmap* back = screen.editor().bitmap(kBmpExportPage))
+        back->draw(image, CRect(0, 0, 408, 408));
     for (ChoiceRow* row : {&rate, &format, &files, &normalise, &save}) row->draw(image);
     if (screen.engine().exportCountdown != 0) {
         // Shown for the idle calls before the export holds the window.

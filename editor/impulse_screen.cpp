@@ -12,7 +12,7 @@ namespace kelvoran {
 
 namespace {
 
-constexpr int kBase = 74;          // bottom row of both graphs
+constexpr int kBase = 74;  // bottom row of both graphs
 constexpr int kTapsPerRedraw = 32;
 constexpr int kLastColumn = 199;
 
@@ -78,7 +78,8 @@ void KLImpulseScreen::draw(CDrawContext* context) {
         if (repaint) countdown = copy.numTaps;
         if (countdown >= 1) {
             const int last = std::min(countdown, copy.numTaps);
-            for (int i = std::max(countdown - kTapsPerRedraw, 0); i < last; ++i) drawTap(copy.taps[i], copy);
+            for (int i = std::max(countdown - kTapsPerRedraw, 0); i < last; ++i)
+                drawTap(copy.taps[i], copy);
             countdown -= kTapsPerRedraw;
         }
         volumeImage->copyFrom(context, CRect(8, 424, 208, 504));

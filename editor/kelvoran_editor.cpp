@@ -23,11 +23,12 @@ namespace {
 
 // The bitmaps the editor keeps for its whole life, by resource id.
 constexpr int kLifetimeBitmapIds[] = {
-    kBmpPanel,        kBmpMarkers,      kBmpLevelSurroundRight, kBmpLevelLeft, kBmpLevelRight,
-    kBmpLevelSurroundLeft, kBmpPanWedgeRight, kBmpPanWedgeLeft, kBmpLevelCentre, kBmpPanCentre,
-    kBmpRoomGrid,     kBmp3DBack,       kBmpEqBack,             kBmpMeterBack, kBmpImpulseBack,
-    kBmpExportPage,   kBmpOptionsPage,  kBmpBandNumbers,        kBmpSpeaker1,  kBmpSpeaker2,
-    kBmpSpeaker3,     kBmpSpeaker4,     kBmpSpeaker5,
+    kBmpPanel,       kBmpMarkers,           kBmpLevelSurroundRight, kBmpLevelLeft,
+    kBmpLevelRight,  kBmpLevelSurroundLeft, kBmpPanWedgeRight,      kBmpPanWedgeLeft,
+    kBmpLevelCentre, kBmpPanCentre,         kBmpRoomGrid,           kBmp3DBack,
+    kBmpEqBack,      kBmpMeterBack,         kBmpImpulseBack,        kBmpExportPage,
+    kBmpOptionsPage, kBmpBandNumbers,       kBmpSpeaker1,           kBmpSpeaker2,
+    kBmpSpeaker3,    kBmpSpeaker4,          kBmpSpeaker5,
 };
 
 }  // namespace
@@ -76,7 +77,8 @@ CBitmap* KelvoranEditor::bitmap(int id) const {
 
 std::string KelvoranEditor::libraryFolder() {
     Dl_info info;
-    if (!dladdr(reinterpret_cast<void*>(&KelvoranEditor::libraryFolder), &info) || !info.dli_fname) return "";
+    if (!dladdr(reinterpret_cast<void*>(&KelvoranEditor::libraryFolder), &info) || !info.dli_fname)
+        return "";
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(info.dli_fname, error);
     return error ? std::string() : path.parent_path().lexically_normal().string();
@@ -91,7 +93,8 @@ bool KelvoranEditor::open(void* parent) {
     windowThread = std::this_thread::get_id();
     for (auto& d : deferred) d.store(0);
     knobMode = kLinearMode;
-    frame = new (std::nothrow) CFrame(CRect(rect.left, rect.top, rect.right, rect.bottom), parent, this);
+    frame = new (std::nothrow)
+        CFrame(CRect(rect.left, rect.top, rect.right, rect.bottom), parent, this);
     if (!frame) return false;
     if (parent && !frame->hasWindow()) {  // no X display to show it on
         frame->forget();
@@ -100,7 +103,8 @@ bool KelvoranEditor::open(void* parent) {
         return false;
     }
     frame->setBackground(bitmap(kBmpPanel));
-    if (!engine->displayMailbox.load()) engine->displayMailbox.store(new (std::nothrow) DisplayMailbox());
+    if (!engine->displayMailbox.load())
+        engine->displayMailbox.store(new (std::nothrow) DisplayMailbox());
     currentDisplay = nullptr;
 
     for (CControl*& c : controls) c = nullptr;
@@ -163,12 +167,14 @@ void KelvoranEditor::idle() {
 
 void KelvoranEditor::pacedStep() {
     lastIdleTime = getTicks();
-    if (DisplayMailbox* m = engine->displayMailbox.load()) m->wanted.store(1, std::memory_order_release);
+    if (DisplayMailbox* m = engine->displayMailbox.load())
+        m->wanted.store(1, std::memory_order_release);
     // No audio since the last step: trace here, as the block entry would.
     engine->idleTrace();
     takeDisplayCopy();
     // A program chosen or renamed by the host shows in the name field too.
-    if (nameField && !nameField->isEditing() && nameField->getText() != currentProgramName()) showProgramName();
+    if (nameField && !nameField->isEditing() && nameField->getText() != currentProgramName())
+        showProgramName();
     if (page == pageNormal && mainScreen) mainScreen->setDirty();
     if (auto* jog = static_cast<CAnimJog*>(controls[tagJog])) {
         jog->springBack();
@@ -187,7 +193,9 @@ void KelvoranEditor::takeDisplayCopy() {
     currentDisplay = &copy;
 }
 
-const DisplayCopy& KelvoranEditor::display() const { return currentDisplay ? *currentDisplay : *emptyDisplay; }
+const DisplayCopy& KelvoranEditor::display() const {
+    return currentDisplay ? *currentDisplay : *emptyDisplay;
+}
 
 bool KelvoranEditor::takeFreshTaps() {
     const bool fresh = freshTaps;
@@ -206,8 +214,8 @@ void KelvoranEditor::runExportCountdown() {
     engine->exportCountdown = 0;
     if (exporter && mainScreen) {
         const ExportPage& p = mainScreen->exportPage;
-        exporter->exportImpulse(p.formatChoice(), p.exportRate, p.filesChoice(), p.normaliseChoice(),
-                                exportRequest.returnPath);
+        exporter->exportImpulse(p.formatChoice(), p.exportRate, p.filesChoice(),
+                                p.normaliseChoice(), exportRequest.returnPath);
     }
     setParameter(tagExport, 0);
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "gui/aeffguieditor.h"
 #include "engine/tags.h"
+#include "gui/aeffguieditor.h"
 #include "gui/fileselector.h"
 
 class CParamDisplay;
@@ -65,7 +65,9 @@ public:
     AudioEffectX* effectX() const { return fx; }
     bool isWindowOpen() const { return isOpenFlag; }
     // The control of a tag while the window is open.
-    CControl* controlFor(long tag) const { return tag >= 0 && tag < kNumTags ? controls[tag] : nullptr; }
+    CControl* controlFor(long tag) const {
+        return tag >= 0 && tag < kNumTags ? controls[tag] : nullptr;
+    }
     CMenuButton* presetMenu(int index) const { return presetMenus[index]; }
     CTextEdit* programNameField() const { return nameField; }
 

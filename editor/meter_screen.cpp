@@ -15,7 +15,9 @@ namespace {
 // Pixel size of a panner wedge for an output gain (46 at gain 4).
 int pannerSize(float gain) { return toInt((std::log10(gain * 0.25f) + 1.f) * 46.f); }
 // Pixel size of a level wedge: three decades of level (60 dB) over 3 x perDecade pixels.
-int levelSize(float level, float perDecade) { return std::max(toInt((std::log10(level) + 3.f) * perDecade), 0); }
+int levelSize(float level, float perDecade) {
+    return std::max(toInt((std::log10(level) + 3.f) * perDecade), 0);
+}
 
 void drawPart(CBitmap* b, CDrawContext* c, CRect r, CPoint offset = CPoint(0, 0)) {
     if (!b) return;
@@ -54,14 +56,18 @@ void KLMeterScreen::drawPanner(int numOutputs) {
     CBitmap* leftWedge = editor->bitmap(kBmpPanWedgeLeft);
     CBitmap* rightWedge = editor->bitmap(kBmpPanWedgeRight);
     if (s[0] >= 1) drawPart(leftWedge, image, CRect(3, 3, s[0] + 3, s[0] + 3));
-    if (s[1] > 0) drawPart(rightWedge, image, CRect(97 - s[1], 3, 97, s[1] + 3), CPoint(46 - s[1], 0));
+    if (s[1] > 0)
+        drawPart(rightWedge, image, CRect(97 - s[1], 3, 97, s[1] + 3), CPoint(46 - s[1], 0));
     if (numOutputs > 3) {
-        if (s[2] > 0) drawPart(rightWedge, image, CRect(3, 97 - s[2], s[2] + 3, 97), CPoint(0, 46 - s[2]));
+        if (s[2] > 0)
+            drawPart(rightWedge, image, CRect(3, 97 - s[2], s[2] + 3, 97), CPoint(0, 46 - s[2]));
         if (s[3] > 0)
-            drawPart(leftWedge, image, CRect(97 - s[3], 97 - s[3], 97, 97), CPoint(46 - s[3], 46 - s[3]));
+            drawPart(leftWedge, image, CRect(97 - s[3], 97 - s[3], 97, 97),
+                     CPoint(46 - s[3], 46 - s[3]));
     }
     if (numOutputs > 4 && s[4] > 0)
-        drawPart(editor->bitmap(kBmpPanCentre), image, CRect(41, 8, 59, s[4] + 8), CPoint(0, 40 - s[4]));
+        drawPart(editor->bitmap(kBmpPanCentre), image, CRect(41, 8, 59, s[4] + 8),
+                 CPoint(0, 40 - s[4]));
 }
 
 void KLMeterScreen::drawLevels(int numOutputs) {
@@ -69,14 +75,16 @@ void KLMeterScreen::drawLevels(int numOutputs) {
     for (int k = 0; k < 4; ++k) m[k] = levelSize(level[k], 15.6666f);
     m[4] = levelSize(level[4], 14.3333f);
     drawPart(editor->bitmap(kBmpLevelLeft), image, CRect(3, 3, m[0] + 3, m[0] + 3));
-    drawPart(editor->bitmap(kBmpLevelRight), image, CRect(97 - m[1], 3, 97, m[1] + 3), CPoint(47 - m[1], 0));
+    drawPart(editor->bitmap(kBmpLevelRight), image, CRect(97 - m[1], 3, 97, m[1] + 3),
+             CPoint(47 - m[1], 0));
     if (numOutputs > 2) {
         drawPart(editor->bitmap(kBmpLevelSurroundLeft), image, CRect(3, 97 - m[2], m[2] + 3, 97),
                  CPoint(0, 47 - m[2]));
         drawPart(editor->bitmap(kBmpLevelSurroundRight), image, CRect(97 - m[3], 97 - m[3], 97, 97),
                  CPoint(47 - m[3], 47 - m[3]));
     }
-    if (numOutputs > 4) drawPart(editor->bitmap(kBmpLevelCentre), image, CRect(41, 7, 57, m[4] + 7));
+    if (numOutputs > 4)
+        drawPart(editor->bitmap(kBmpLevelCentre), image, CRect(41, 7, 57, m[4] + 7));
 }
 
 void KLMeterScreen::draw(CDrawContext* context) {
@@ -99,7 +107,8 @@ void KLMeterScreen::draw(CDrawContext* context) {
         drawPanner(numOutputs);
         drawLevels(numOutputs);
         const int px = toInt(engine->panX), py = toInt(engine->panY);
-        drawPart(editor->bitmap(kBmpMarkers), image, CRect(2 * px - 8, 2 * py - 8, 2 * px + 8, 2 * py + 8));
+        drawPart(editor->bitmap(kBmpMarkers), image,
+                 CRect(2 * px - 8, 2 * py - 8, 2 * px + 8, 2 * py + 8));
         image->copyFrom(context, size);
     }
     setDirty(false);
@@ -109,7 +118,8 @@ void KLMeterScreen::draw(CDrawContext* context) {
 // ---- the panner drag ------------------------------------------------------------------
 
 CMouseEventResult KLMeterScreen::onMouseDown(CPoint& where, const long& buttons) {
-    if (!getMouseEnabled() || !(buttons & kLButton) || (buttons & kRButton)) return kMouseEventNotHandled;
+    if (!getMouseEnabled() || !(buttons & kLButton) || (buttons & kRButton))
+        return kMouseEventNotHandled;
     grabbed = false;
     firstStep = true;
     grabX = grabY = 0;

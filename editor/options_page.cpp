@@ -24,7 +24,8 @@ void OptionsPage::showStoredFlags() {
 
 void OptionsPage::draw(CDrawContext* context) {
     COffscreenContext* image = screen.offscreen();
-    if (CBitmap* page = screen.editor().bitmap(kBmpOptionsPage)) page->draw(image, CRect(0, 0, 408, 408));
+    if (CBitmap* page = screen.editor().bitmap(kBmpOptionsPage))
+        page->draw(image, CRect(0, 0, 408, 408));
     showStoredFlags();
     knobMode.draw(image);
     dryValues.draw(image);
@@ -41,7 +42,8 @@ CMouseEventResult OptionsPage::onMouseDown(CPoint& where, const long& buttons) {
     dryValues.hitTest(x, y);
     back.hitTest(x, y);
     uint8_t& flags = screen.engine().bankHeader.preferenceFlags;
-    flags = uint8_t((flags & ~(prefCircularKnobs | prefKeepDry)) | (knobMode.selected != 0 ? prefCircularKnobs : 0) |
+    flags = uint8_t((flags & ~(prefCircularKnobs | prefKeepDry)) |
+                    (knobMode.selected != 0 ? prefCircularKnobs : 0) |
                     (dryValues.selected != 0 ? prefKeepDry : 0));
     if (back.selected >= 0) {
         back.selected = -1;

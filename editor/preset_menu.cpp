@@ -45,8 +45,8 @@ void fillMenu(COptionMenu* menu, const VstSpeakerArrangement* a) {
 void KelvoranEditor::createPresetMenus() {
     // Tags 58 down to 50: the main menu is added last and lies on top.
     for (int index = kNumPresetMenus - 1; index >= 0; --index) {
-        auto* menu = new (std::nothrow) CMenuButton(kPresetMenuRect, this, tagPresetMenu + index, nullptr, nullptr,
-                                                    kPopupStyle);
+        auto* menu = new (std::nothrow) CMenuButton(kPresetMenuRect, this, tagPresetMenu + index,
+                                                    nullptr, nullptr, kPopupStyle);
         if (!menu) break;
         presetMenus[index] = menu;
         controls[tagPresetMenu + index] = menu;
@@ -62,7 +62,8 @@ void KelvoranEditor::createPresetMenus() {
     }
     rebuildPresetMenus();
 
-    nameField = new (std::nothrow) CTextEdit(kNameFieldRect, this, tagProgramName, currentProgramName().c_str());
+    nameField = new (std::nothrow)
+        CTextEdit(kNameFieldRect, this, tagProgramName, currentProgramName().c_str());
     if (nameField) {
         nameField->setFont(kNormalFontSmall);
         nameField->setFontColor(MakeCColor(192, 192, 192));
@@ -81,8 +82,8 @@ void KelvoranEditor::createPresetMenus() {
         CBitmap* b = new (std::nothrow) CBitmap(a.bitmap);
         if (!b) continue;
         const long h = b->getHeight() / 2;
-        auto* button = new (std::nothrow) CKickButton(CRect(a.left, 536, a.left + b->getWidth(), 536 + h), this,
-                                                      a.tag, h, b);
+        auto* button = new (std::nothrow)
+            CKickButton(CRect(a.left, 536, a.left + b->getWidth(), 536 + h), this, a.tag, h, b);
         b->forget();
         if (!button) continue;
         button->setValue(0);
@@ -100,7 +101,9 @@ void KelvoranEditor::rebuildPresetMenus() {
         menu->removeAllEntry();
         const Category& c = kCategories[k];
         for (int p = c.first; p < c.first + c.count; ++p)
-            menu->addEntry(std::string(engine->programs[p].name, strnlen(engine->programs[p].name, kNameSize)).c_str());
+            menu->addEntry(
+                std::string(engine->programs[p].name, strnlen(engine->programs[p].name, kNameSize))
+                    .c_str());
         engine->categoryCount[k] = c.count;
     }
     if (presetMenus[0]) presetMenus[0]->setValue(0);

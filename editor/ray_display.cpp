@@ -23,7 +23,8 @@ bool nearView(const CPoint& p, const CRect& view) {
 }
 }  // namespace
 
-void drawRayTrail(CDrawContext* context, const RayPath& path, float d0, float d1, const CRect& view) {
+void drawRayTrail(CDrawContext* context, const RayPath& path, float d0, float d1,
+                  const CRect& view) {
     const int n = std::min<int>(path.numSegments, kPathPoints);
     if (n <= 0 || d1 <= d0) return;
     // Find the segment holding the trail's start.
@@ -51,7 +52,8 @@ void drawRayTrail(CDrawContext* context, const RayPath& path, float d0, float d1
     }
 }
 
-void drawRayTrails(CDrawContext* context, const DisplayCopy& copy, float travel, const CRect& view) {
+void drawRayTrails(CDrawContext* context, const DisplayCopy& copy, float travel,
+                   const CRect& view) {
     const float d1 = travel * kTravelRange;
     if (!(d1 > 1.f)) return;
     context->setLineWidth(1);
@@ -60,7 +62,8 @@ void drawRayTrails(CDrawContext* context, const DisplayCopy& copy, float travel,
     for (int i = 0; i < n; ++i) drawRayTrail(context, copy.paths[i], d1 - kTrailLength, d1, view);
 }
 
-void drawKnobOverlay(CDrawContext* context, const DisplayCopy& copy, int32_t mode, const ReverbEngine& engine) {
+void drawKnobOverlay(CDrawContext* context, const DisplayCopy& copy, int32_t mode,
+                     const ReverbEngine& engine) {
     if (mode != overlayScatter && mode != overlayRayCount) return;
     context->setLineWidth(1);
     context->setFrameColor(kOverlayColour);

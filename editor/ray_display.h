@@ -17,17 +17,26 @@ struct ReverbEngine;
 constexpr float kTrailLength = 60.f;
 constexpr float kTravelRange = 3000.f;
 
-enum OverlayMode : int32_t { overlayNone = 0, overlayScatter = 1, overlayRayCount = 2, overlayEq = 3 };
+enum OverlayMode : int32_t {
+    overlayNone = 0,
+    overlayScatter = 1,
+    overlayRayCount = 2,
+    overlayEq = 3
+};
 
 // Screen point of a room position in metres (frame coordinates of the main display).
-inline CPoint rayPixel(float x, float y) { return CPoint(long(8.f * x + 11.f), long(8.f * y + 11.f)); }
+inline CPoint rayPixel(float x, float y) {
+    return CPoint(long(8.f * x + 11.f), long(8.f * y + 11.f));
+}
 
 // One ray's trail: the part of its path between path distances d0 and d1. view bounds
 // how far outside the display a trail's end may lie and still be drawn.
-void drawRayTrail(CDrawContext* context, const RayPath& path, float d0, float d1, const CRect& view);
+void drawRayTrail(CDrawContext* context, const RayPath& path, float d0, float d1,
+                  const CRect& view);
 // Every ray's trail for the jog dial at travel (0 to 1); nothing while the dial rests.
 void drawRayTrails(CDrawContext* context, const DisplayCopy& copy, float travel, const CRect& view);
 // Scatter: each ray's first reflection; ray count: each ray's direction of emission.
-void drawKnobOverlay(CDrawContext* context, const DisplayCopy& copy, int32_t mode, const ReverbEngine& engine);
+void drawKnobOverlay(CDrawContext* context, const DisplayCopy& copy, int32_t mode,
+                     const ReverbEngine& engine);
 
 }  // namespace kelvoran

@@ -38,22 +38,24 @@ void drawWallLine(CDrawContext* c, const CPoint& p1, const CPoint& p2) {
 
 // A wall in metres; `origin` is where metre 0 lies (4 in the image, 12 on the screen).
 void drawWall(CDrawContext* c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, long origin) {
-    drawWallLine(c, CPoint(8 * x1 + origin, 8 * y1 + origin), CPoint(8 * x2 + origin, 8 * y2 + origin));
+    drawWallLine(c, CPoint(8 * x1 + origin, 8 * y1 + origin),
+                 CPoint(8 * x2 + origin, 8 * y2 + origin));
 }
 
 constexpr long kImageOrigin = 4;
 constexpr long kScreenOrigin = 12;
 
 // Marker with its pulsing ring; (px, py) in metres.
-void drawMarker(CDrawContext* c, CBitmap* markers, float px, float py, const CColor& colour, int image,
-                int32_t phase) {
+void drawMarker(CDrawContext* c, CBitmap* markers, float px, float py, const CColor& colour,
+                int image, int32_t phase) {
     const long cx = 8 + toInt(8.f * px) + 3, cy = 8 + toInt(8.f * py) + 4;
     const long r = phase / 2;
     c->setLineWidth(1);
     c->setLineStyle(kLineSolid);
     c->setFrameColor(colour);
     c->drawEllipse(CRect(cx - 8 - r, cy - 8 - r, cx + 9 + r, cy + 9 + r));
-    if (markers) markers->drawTransparent(c, CRect(cx - 7, cy - 7, cx + 9, cy + 9), CPoint(0, 16 * image));
+    if (markers)
+        markers->drawTransparent(c, CRect(cx - 7, cy - 7, cx + 9, cy + 9), CPoint(0, 16 * image));
 }
 
 long rounded(float offset) { return long(offset + 0.5f); }
@@ -63,7 +65,8 @@ long rounded(float offset) { return long(offset + 0.5f); }
 
 void RoomEditor::buildImage(COffscreenContext* offscreen) {
     ReverbEngine& e = screen.engine();
-    if (CBitmap* grid = screen.editor().bitmap(kBmpRoomGrid)) grid->draw(offscreen, CRect(0, 0, 408, 408));
+    if (CBitmap* grid = screen.editor().bitmap(kBmpRoomGrid))
+        grid->draw(offscreen, CRect(0, 0, 408, 408));
     // The published copy: a program switch on the host's thread may be rewriting the room.
     const Room& room = screen.editor().workingRoom();
     for (int i = 0; i < room.numWalls; ++i) {
@@ -97,7 +100,8 @@ void RoomEditor::drawMarkers(CDrawContext* c) {
     CBitmap* markers = screen.editor().bitmap(kBmpMarkers);
     if (e.stereoSources) {
         drawMarker(c, markers, e.source1X, e.source1Y, kLeftColour, markerLeft, screen.sourcePhase);
-        drawMarker(c, markers, e.source2X, e.source2Y, kRightColour, markerRight, screen.sourcePhase);
+        drawMarker(c, markers, e.source2X, e.source2Y, kRightColour, markerRight,
+                   screen.sourcePhase);
     } else {
         drawMarker(c, markers, e.source1X, e.source1Y, kMonoColour, markerMono, screen.sourcePhase);
     }
@@ -220,7 +224,8 @@ void RoomEditor::grabMarker(const CPoint& where) {
     for (const Candidate& m : candidates) {
         if ((fy - m.y) * (fy - m.y) + (fx - m.x) * (fx - m.x) < 2.f) {
             grabbed = m.grab;
-            undoRing.push(UndoEntry{int8_t(toInt(m.x)), int8_t(toInt(m.y)), 0, 0, uint8_t(m.grab), 0});
+            undoRing.push(
+                UndoEntry{int8_t(toInt(m.x)), int8_t(toInt(m.y)), 0, 0, uint8_t(m.grab), 0});
             return;
         }
     }
@@ -299,7 +304,8 @@ void RoomEditor::clearMarks() {
 void RoomEditor::commitLine(int32_t a, int32_t b, int32_t c, int32_t d, bool joined) {
     ReverbEngine& e = screen.engine();
     COffscreenContext* image = screen.offscreen();
-    if (undoRing.addWallUndoable(e, a, b, c, d, joined) && image) drawWall(image, a, b, c, d, kImageOrigin);
+    if (undoRing.addWallUndoable(e, a, b, c, d, joined) && image)
+        drawWall(image, a, b, c, d, kImageOrigin);
     if (!mirrorOn()) return;
     if (undoRing.addWallUndoable(e, 50 - a, b, 50 - c, d, true) && image)
         drawWall(image, 50 - a, b, 50 - c, d, kImageOrigin);
@@ -320,9 +326,11 @@ void RoomEditor::commitBox(int32_t a, int32_t b, int32_t c, int32_t d) {
 void RoomEditor::replaceMarkedWalls() {
     ReverbEngine& e = screen.engine();
     bool joined = false;
-    for (int w = e.findMarkedWall(dragEndX, dragEndY); w >= 0; w = e.findMarkedWall(dragEndX, dragEndY)) {
+    for (int w = e.findMarkedWall(dragEndX, dragEndY); w >= 0;
+         w = e.findMarkedWall(dragEndX, dragEndY)) {
         Wall& wall = e.walls[w];
-        const int32_t x1 = toInt(wall.x1), y1 = toInt(wall.y1), x2 = toInt(wall.x2), y2 = toInt(wall.y2);
+        const int32_t x1 = toInt(wall.x1), y1 = toInt(wall.y1), x2 = toInt(wall.x2),
+                      y2 = toInt(wall.y2);
         if (wall.dragMark == 1) wall.x1 = float(dragStartX), wall.y1 = float(dragStartY);
         else wall.x2 = float(dragStartX), wall.y2 = float(dragStartY);
         undoRing.removeWallUndoable(e, w, joined);

@@ -40,8 +40,12 @@ public:
 
 private:
     // What the left button took at the press: nothing or a marker (its undo kind).
-    enum Grab : uint8_t { grabNothing = 0, grabListener = undoListenerMoved, grabSource1 = undoSource1Moved,
-                          grabSource2 = undoSource2Moved };
+    enum Grab : uint8_t {
+        grabNothing = 0,
+        grabListener = undoListenerMoved,
+        grabSource1 = undoSource1Moved,
+        grabSource2 = undoSource2Moved
+    };
 
     void step(const CPoint& where, long buttons, bool first);
     void grabMarker(const CPoint& where);

@@ -25,7 +25,8 @@ const CColor kRightColour = MakeCColor(150, 255, 150);
 
 // Perspective onto the 408 x 408 image, centred at (204, 204).
 CPoint screenPoint(float u, float v, float d) {
-    return CPoint(kCentre - toInt((-1.f / d) * u * kFocal), kCentre - toInt((-1.f / d) * v * kFocal));
+    return CPoint(kCentre - toInt((-1.f / d) * u * kFocal),
+                  kCentre - toInt((-1.f / d) * v * kFocal));
 }
 
 void setVertex(float (&v)[3], float x, float y, float z) { v[0] = x, v[1] = y, v[2] = z; }
@@ -76,7 +77,8 @@ void Scene3D::buildGeometry() {
             setVertex(p->vertex[3], x0, yf, z1);
             p->kind = ScenePolygon::floorCell;
         }
-    for (uint8_t kind : {ScenePolygon::source1, ScenePolygon::source2, ScenePolygon::listener}) (p++)->kind = kind;
+    for (uint8_t kind : {ScenePolygon::source1, ScenePolygon::source2, ScenePolygon::listener})
+        (p++)->kind = kind;
     for (int i = 0; i < n; ++i) order[i] = &polygons[i];
 }
 
@@ -147,7 +149,8 @@ void Scene3D::project() {
 // ---- drawing ----
 
 void Scene3D::buildImage(COffscreenContext* offscreen) {
-    if (CBitmap* back = screen.editor().bitmap(kBmp3DBack)) back->draw(offscreen, CRect(0, 0, 408, 408));
+    if (CBitmap* back = screen.editor().bitmap(kBmp3DBack))
+        back->draw(offscreen, CRect(0, 0, 408, 408));
     if (rebuild3D) buildGeometry();
     if (!polygons) return;
     project();

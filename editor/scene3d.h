@@ -8,14 +8,14 @@ namespace kelvoran {
 // One thing the scene draws: a wall, a floor cell or a marker.
 struct ScenePolygon {
     enum Kind : uint8_t { wall = 0, floorCell = 1, source1 = 2, source2 = 3, listener = 4 };
-    float vertex[4][3];     // scene corners (walls and floor cells)
-    float normal[2];        // the wall's unit normal (nx, ny), which shades it
-    CPoint point[5];        // projected corners, the fifth repeats the first; for markers:
-                            // centre, disc edge, ring edge, head point
-    int16_t shade;          // 85 to 255 (walls)
+    float vertex[4][3];  // scene corners (walls and floor cells)
+    float normal[2];     // the wall's unit normal (nx, ny), which shades it
+    CPoint point[5];     // projected corners, the fifth repeats the first; for markers:
+                         // centre, disc edge, ring edge, head point
+    int16_t shade;       // 85 to 255 (walls)
     uint8_t kind;
-    uint8_t visible;        // 0 when a corner lies behind the camera
-    float depthKey;         // larger is farther
+    uint8_t visible;  // 0 when a corner lies behind the camera
+    float depthKey;   // larger is farther
 };
 
 class Scene3D : public KLFace {

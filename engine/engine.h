@@ -192,10 +192,10 @@ struct ReverbEngine {
     Relaxed<int32_t> messageCode, messageTicks;
 
     // Coordination beyond the stored fields.
-    TryLock tapsLock;                      // tracing, commits and table rebuilds
+    TryLock tapsLock;  // tracing, commits and table rebuilds
     std::atomic<uint8_t> tableRebuildRequested{0};
     RoomMailbox roomMailbox;
-    const Room* tracedRoom = nullptr;      // the tracer's copy of the room
+    const Room* tracedRoom = nullptr;  // the tracer's copy of the room
     EqDesigns eqDesigns;
     // Program state changes: switches, chunks, parameter values (see StateLock).
     StateLock stateLock;
@@ -206,8 +206,8 @@ struct ReverbEngine {
     // the editor on its first open, released with the engine).
     RoomMailbox viewRoomMailbox;
     std::atomic<DisplayMailbox*> displayMailbox{nullptr};
-    float* silentInput = nullptr;          // for input pins the host does not have
-    float* discardOutput = nullptr;        // for output pins the host does not have
+    float* silentInput = nullptr;    // for input pins the host does not have
+    float* discardOutput = nullptr;  // for output pins the host does not have
 
     // The program switch: rate and diffuser, the room, the program's values in
     // kProgramApplyOrder (the dry gain stays as it is when the bank keeps it), a restart.
@@ -280,7 +280,7 @@ struct ReverbEngine {
 
     KelvoranProgram& program() { return programs[currentProgram.load()]; }
 
-   private:
+private:
     bool withoutTaps = false;  // this block found the taps busy on another thread
     void renderBlock(const float* in1, const float* in2, float* const* outs, int numOuts,
                      int count);
@@ -344,13 +344,13 @@ void ReverbEngine::switchProgramBetweenBlocks(int index, float rate, Apply apply
 // Stops the block entry for a scope (waiting for a running block to end) and puts
 // `ready` back as it was at the end. Never on the audio thread.
 class AudioPause {
-   public:
+public:
     explicit AudioPause(ReverbEngine& e) : engine(e), wasReady(e.pauseAudio()) {}
     ~AudioPause() { engine.ready.store(wasReady); }
     AudioPause(const AudioPause&) = delete;
     AudioPause& operator=(const AudioPause&) = delete;
 
-   private:
+private:
     ReverbEngine& engine;
     int32_t wasReady;
 };

@@ -27,11 +27,17 @@ float lossFactor(float f) { return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f; }
 bool keepsRoomAt(int index) {
     if (isProgramParameter(index)) return kParameters[index].retrace == keepsRoom;
     switch (index) {
-        case tagViewToggle: case tagEqView: case tagExport: case tagManual: case tagOptions:
-        case tagLineTool: case tagBoxTool: case tagEditTool: case tagMirror: case tagSpare78:
-            return true;
-        default:
-            return false;
+        case tagViewToggle:
+        case tagEqView:
+        case tagExport:
+        case tagManual:
+        case tagOptions:
+        case tagLineTool:
+        case tagBoxTool:
+        case tagEditTool:
+        case tagMirror:
+        case tagSpare78: return true;
+        default: return false;
     }
 }
 }  // namespace
@@ -84,8 +90,14 @@ void ReverbEngine::applyParameter(int index, float x) {
         case kDiffusionModulation: diffusionMod = 300.0f * x * x; break;
         case kDiffusionLowPass: width = 2.0f * x * x; break;
         case kDiffusionBend: bend = x; break;
-        case kPanX: panX = gridPosition(x); updateSurroundGains(); break;
-        case kPanY: panY = gridPosition(x); updateSurroundGains(); break;
+        case kPanX:
+            panX = gridPosition(x);
+            updateSurroundGains();
+            break;
+        case kPanY:
+            panY = gridPosition(x);
+            updateSurroundGains();
+            break;
         case kStereo: {
             if (inputArrangement && numInputs == 1) x = 0;
             storeSlot(p.slot[parStereoOnOff], x);
@@ -95,12 +107,20 @@ void ReverbEngine::applyParameter(int index, float x) {
             break;
         }
         case kReverse: reverse = toInt(x); break;
-        case kSpeakerIn1: case kSpeakerIn2:
-            if (x >= 0) storeSlot(p.slot[kParameterSlot[index]], x), inputPin[index - kSpeakerIn1] = toInt(x);
+        case kSpeakerIn1:
+        case kSpeakerIn2:
+            if (x >= 0)
+                storeSlot(p.slot[kParameterSlot[index]], x),
+                    inputPin[index - kSpeakerIn1] = toInt(x);
             break;
-        case kSpeakerOut1: case kSpeakerOut2: case kSpeakerOut3: case kSpeakerOut4:
+        case kSpeakerOut1:
+        case kSpeakerOut2:
+        case kSpeakerOut3:
+        case kSpeakerOut4:
         case kSpeakerOut5:
-            if (x >= 0) storeSlot(p.slot[kParameterSlot[index]], x), outputPin[index - kSpeakerOut1] = toInt(x);
+            if (x >= 0)
+                storeSlot(p.slot[kParameterSlot[index]], x),
+                    outputPin[index - kSpeakerOut1] = toInt(x);
             break;
         case kNumRays: {
             int steps = toInt(248.0f * x);
@@ -118,8 +138,18 @@ void ReverbEngine::applyParameter(int index, float x) {
         case tagClear:
             if (x <= 0.5f) viewDirty = 1;
             break;
-        case kEq1Freq: case kEq1Gain: case kEq1Width: case kEq2Freq: case kEq2Gain: case kEq2Width:
-        case kEq3Freq: case kEq3Gain: case kEq3Width: case kEq4Freq: case kEq4Gain: case kEq4Width: {
+        case kEq1Freq:
+        case kEq1Gain:
+        case kEq1Width:
+        case kEq2Freq:
+        case kEq2Gain:
+        case kEq2Width:
+        case kEq3Freq:
+        case kEq3Gain:
+        case kEq3Width:
+        case kEq4Freq:
+        case kEq4Gain:
+        case kEq4Width: {
             int band = (index - kEq1Freq) / 3, which = (index - kEq1Freq) % 3;
             bool shelf = band == 0 || band == 3;
             if (which == 0) eqFreq[band] = eqFrequency(x, sampleRate);
@@ -128,8 +158,7 @@ void ReverbEngine::applyParameter(int index, float x) {
             setEqBand(band, eqGain[band], eqFreq[band], eqWidth[band]);
             break;
         }
-        default:
-            break;
+        default: break;
     }
     if (isProgramParameter(index)) hostValue[index] = loadSlot(p.slot[kParameterSlot[index]]);
     if (!keepsRoomAt(index)) ++roomSerial;
@@ -142,7 +171,8 @@ void ReverbEngine::showValue(int index, float x) {
 
 void ReverbEngine::publishProgramValues() {
     const KelvoranProgram& p = program();
-    for (int i = 0; i < kNumProgramParameters; ++i) hostValue[i] = loadSlot(p.slot[kParameterSlot[i]]);
+    for (int i = 0; i < kNumProgramParameters; ++i)
+        hostValue[i] = loadSlot(p.slot[kParameterSlot[i]]);
 }
 
 float ReverbEngine::parameterValue(int index) {
@@ -182,7 +212,8 @@ void ReverbEngine::setEqBand(int band, float gain, float frequency, float bandWi
     EQfilter* display = eqDisplayFilters[band];
     EQfilter before = *display;
     const bool taken = display->setup(type, gain, frequency, rate, bandWidth, true);
-    if (!taken || !(std::isfinite(display->b0) && std::isfinite(display->b1) && std::isfinite(display->b2) &&
+    if (!taken ||
+        !(std::isfinite(display->b0) && std::isfinite(display->b1) && std::isfinite(display->b2) &&
           std::isfinite(display->a1) && std::isfinite(display->a2))) {
         *display = before;  // a design no filter can run keeps the band as it was
         return;

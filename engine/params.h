@@ -9,7 +9,7 @@
 
 namespace kelvoran {
 
-constexpr int kNumParameters = kReloadProgram + 1;  // what the host sees
+constexpr int kNumParameters = kReloadProgram + 1;     // what the host sees
 constexpr int kNumProgramParameters = kReloadProgram;  // those that drive a program slot
 static_assert(kNumParameters == 48 && kNumProgramParameters == kNumSlots);
 
@@ -111,14 +111,30 @@ constexpr int parameterOfSlot(int slot) {
 
 // The order in which a program switch applies a program's values.
 constexpr Param kProgramApplyOrder[kNumProgramParameters] = {
-    kListenerX, kListenerY, kSource1X, kSource1Y, kSource2X, kSource2Y,
-    kSpeakerIn1, kSpeakerIn2, kSpeakerOut1, kSpeakerOut2, kSpeakerOut3, kSpeakerOut4, kSpeakerOut5,
-    kHeadAngle, kDiffusionGain, kDiffusionModulation, kDiffusionScale, kDiffusionLowPass,
-    kStereo, kReverse, kWetGain, kDryGain, kWallAbsorb, kWallHiCut, kAirAbsorb, kAirHiCut,
-    kScale, kPreDelay, kNumRays, kPanX, kPanY, kSurround, kDiffusionBend, kWallHeight,
-    kWallScatter,
-    kEq1Freq, kEq1Gain, kEq1Width, kEq2Freq, kEq2Gain, kEq2Width,
-    kEq3Freq, kEq3Gain, kEq3Width, kEq4Freq, kEq4Gain, kEq4Width,
+    kListenerX,      kListenerY,
+    kSource1X,       kSource1Y,
+    kSource2X,       kSource2Y,
+    kSpeakerIn1,     kSpeakerIn2,
+    kSpeakerOut1,    kSpeakerOut2,
+    kSpeakerOut3,    kSpeakerOut4,
+    kSpeakerOut5,    kHeadAngle,
+    kDiffusionGain,  kDiffusionModulation,
+    kDiffusionScale, kDiffusionLowPass,
+    kStereo,         kReverse,
+    kWetGain,        kDryGain,
+    kWallAbsorb,     kWallHiCut,
+    kAirAbsorb,      kAirHiCut,
+    kScale,          kPreDelay,
+    kNumRays,        kPanX,
+    kPanY,           kSurround,
+    kDiffusionBend,  kWallHeight,
+    kWallScatter,    kEq1Freq,
+    kEq1Gain,        kEq1Width,
+    kEq2Freq,        kEq2Gain,
+    kEq2Width,       kEq3Freq,
+    kEq3Gain,        kEq3Width,
+    kEq4Freq,        kEq4Gain,
+    kEq4Width,
 };
 
 namespace detail {

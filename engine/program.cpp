@@ -9,12 +9,12 @@ namespace {
 // Init values by slot; NaN marks the two slots initProgram leaves as they were.
 constexpr float kKeep = __builtin_nanf("");
 constexpr float kInitSlots[kNumSlots] = {
-    1, 0, 0.55f, 0, 0.4f, 0.5f, 0.3f, 0, 1,       // stereo .. rays
-    0, 1, -1, -1, -1, -1, kKeep,                   // speaker slots
-    0.5f, 0.5f, 0.44f, 0.5f, 0.56f, 0.5f,          // listener, sources
-    0.5f, 0.633333f, 0.5f, 0.5f, 0.5f, 0.5f, 0,    // head .. surround
-    0.2f, 0.5f, 1, 0.5f, kKeep, 0.1f,              // diff mod .. height
-    0.25f, 0, 0.2f, 0.33f, 0, 0.2f, 0.66f, 0, 0.3f, 0.8f, 0, 0.2f,  // EQ
+    1,     0,         0.55f, 0,     0.4f,  0.5f, 0.3f,  0, 1,  // stereo .. rays
+    0,     1,         -1,    -1,    -1,    -1,   kKeep,        // speaker slots
+    0.5f,  0.5f,      0.44f, 0.5f,  0.56f, 0.5f,               // listener, sources
+    0.5f,  0.633333f, 0.5f,  0.5f,  0.5f,  0.5f, 0,            // head .. surround
+    0.2f,  0.5f,      1,     0.5f,  kKeep, 0.1f,               // diff mod .. height
+    0.25f, 0,         0.2f,  0.33f, 0,     0.2f, 0.66f, 0, 0.3f, 0.8f, 0, 0.2f,  // EQ
 };
 }  // namespace
 

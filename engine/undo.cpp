@@ -19,8 +19,8 @@ void UndoRing::push(UndoEntry e) {
 
 namespace {
 UndoEntry wallEntry(const Wall& w, UndoKind kind, bool joined) {
-    return UndoEntry{int8_t(w.x1), int8_t(w.y1), int8_t(w.x2), int8_t(w.y2), kind,
-                     uint8_t(joined ? 1 : 0)};
+    return UndoEntry{int8_t(w.x1), int8_t(w.y1), int8_t(w.x2),
+                     int8_t(w.y2), kind,         uint8_t(joined ? 1 : 0)};
 }
 }  // namespace
 

@@ -17,7 +17,7 @@ CKeyCode toKey(const VstKeyCode& k) {
 }
 
 AudioEffectX* effectX(AudioEffect* effect) { return dynamic_cast<AudioEffectX*>(effect); }
-} // namespace
+}  // namespace
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* e) : AEffEditor(e) {
     if (e) e->setEditor(this);
@@ -124,9 +124,11 @@ private:
     AudioEffectX* effect;
 };
 
-} // namespace
+}  // namespace
 
-CFileSelector::CFileSelector(AudioEffectX* e) : host(new EffectFileHost(e)), effect(e) { ownsHost = true; }
+CFileSelector::CFileSelector(AudioEffectX* e) : host(new EffectFileHost(e)), effect(e) {
+    ownsHost = true;
+}
 
 long CFileSelector::run(VstFileSelect* select) {
     if (!select) return 0;
@@ -141,13 +143,15 @@ long CFileSelector::run(VstFileSelect* select) {
         if (ext[0]) request.extensions.push_back(ext[0] == '.' ? ext + 1 : ext);
     }
     if (effect)
-        if (AEffGUIEditor* editor = dynamic_cast<AEffGUIEditor*>(effect->getEditor())) frame = editor->getFrame();
+        if (AEffGUIEditor* editor = dynamic_cast<AEffGUIEditor*>(effect->getEditor()))
+            frame = editor->getFrame();
     if (!run(request)) {
         select->nbReturnPath = 0;
         return 0;
     }
     if (select->returnPath && select->sizeReturnPath > 0) {
-        std::strncpy(select->returnPath, request.returnPath.c_str(), (size_t)select->sizeReturnPath - 1);
+        std::strncpy(select->returnPath, request.returnPath.c_str(),
+                     (size_t)select->sizeReturnPath - 1);
         select->returnPath[select->sizeReturnPath - 1] = 0;
     } else {
         delete[] returnBuffer;

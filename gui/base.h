@@ -11,7 +11,11 @@ struct CPoint {
     long v = 0;
     CPoint() = default;
     CPoint(long h, long v) : h(h), v(v) {}
-    CPoint& offset(long dx, long dy) { h += dx; v += dy; return *this; }
+    CPoint& offset(long dx, long dy) {
+        h += dx;
+        v += dy;
+        return *this;
+    }
     bool operator==(const CPoint& o) const { return h == o.h && v == o.v; }
     bool operator!=(const CPoint& o) const { return !(*this == o); }
 };
@@ -28,11 +32,27 @@ struct CRect {
     long width() const { return right - left; }
     long height() const { return bottom - top; }
     bool isEmpty() const { return right <= left || bottom <= top; }
-    CRect& offset(long dx, long dy) { left += dx; right += dx; top += dy; bottom += dy; return *this; }
+    CRect& offset(long dx, long dy) {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+        return *this;
+    }
     CRect& moveTo(long x, long y) { return offset(x - left, y - top); }
-    CRect& inset(long dx, long dy) { left += dx; right -= dx; top += dy; bottom -= dy; return *this; }
-    bool pointInside(const CPoint& p) const { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; }
-    bool rectOverlap(const CRect& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    CRect& inset(long dx, long dy) {
+        left += dx;
+        right -= dx;
+        top += dy;
+        bottom -= dy;
+        return *this;
+    }
+    bool pointInside(const CPoint& p) const {
+        return p.h >= left && p.h < right && p.v >= top && p.v < bottom;
+    }
+    bool rectOverlap(const CRect& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
     // Smallest rectangle that holds both; an empty operand does not count.
     CRect& unite(const CRect& o);
     // Part shared with o; empty when they do not meet.
@@ -59,7 +79,10 @@ struct CColor {
 
 inline CColor MakeCColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a = 255) {
     CColor c;
-    c.red = r; c.green = g; c.blue = b; c.alpha = a;
+    c.red = r;
+    c.green = g;
+    c.blue = b;
+    c.alpha = a;
     return c;
 }
 
@@ -85,7 +108,9 @@ public:
     CBaseObject& operator=(const CBaseObject&) = delete;
     virtual ~CBaseObject() = default;
     void remember() { ++references; }
-    void forget() { if (--references <= 0) delete this; }
+    void forget() {
+        if (--references <= 0) delete this;
+    }
     long getNbReference() const { return references; }
 
 private:
@@ -189,9 +214,28 @@ struct CKeyCode {
 // Virtual keys and key modifiers, numbered as VST hosts send them so the
 // editor base can hand host keys through unchanged.
 enum CVirtualKey : unsigned char {
-    VKEY_BACK = 1, VKEY_TAB, VKEY_CLEAR, VKEY_RETURN, VKEY_PAUSE, VKEY_ESCAPE, VKEY_SPACE,
-    VKEY_NEXT, VKEY_END, VKEY_HOME, VKEY_LEFT, VKEY_UP, VKEY_RIGHT, VKEY_DOWN, VKEY_PAGEUP,
-    VKEY_PAGEDOWN, VKEY_SELECT, VKEY_PRINT, VKEY_ENTER, VKEY_SNAPSHOT, VKEY_INSERT, VKEY_DELETE,
+    VKEY_BACK = 1,
+    VKEY_TAB,
+    VKEY_CLEAR,
+    VKEY_RETURN,
+    VKEY_PAUSE,
+    VKEY_ESCAPE,
+    VKEY_SPACE,
+    VKEY_NEXT,
+    VKEY_END,
+    VKEY_HOME,
+    VKEY_LEFT,
+    VKEY_UP,
+    VKEY_RIGHT,
+    VKEY_DOWN,
+    VKEY_PAGEUP,
+    VKEY_PAGEDOWN,
+    VKEY_SELECT,
+    VKEY_PRINT,
+    VKEY_ENTER,
+    VKEY_SNAPSHOT,
+    VKEY_INSERT,
+    VKEY_DELETE,
 };
 
 enum CKeyModifier : unsigned char {

@@ -10,12 +10,13 @@ namespace {
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kLinearRange = 200.f;
 
-void drawImage(CBitmap* bitmap, CDrawContext* context, const CRect& rect, const CPoint& offset, bool transparent) {
+void drawImage(CBitmap* bitmap, CDrawContext* context, const CRect& rect, const CPoint& offset,
+               bool transparent) {
     if (!bitmap) return;
     if (transparent) bitmap->drawTransparent(context, rect, offset);
     else bitmap->draw(context, rect, offset);
 }
-} // namespace
+}  // namespace
 
 // ---- CKnob -------------------------------------------------------------------
 
@@ -61,7 +62,7 @@ float CKnob::valueFromPoint(const CPoint& p) const {
     travelled = std::fmod(travelled + 2.f * kTwoPi, kTwoPi);
     float t;
     if (travelled <= sweep) t = travelled / sweep;
-    else t = (travelled < sweep + (kTwoPi - sweep) / 2.f) ? 1.f : 0.f; // the gap: nearer end
+    else t = (travelled < sweep + (kTwoPi - sweep) / 2.f) ? 1.f : 0.f;  // the gap: nearer end
     return vmin + t * (vmax - vmin);
 }
 
@@ -175,13 +176,15 @@ void CAnimKnob::draw(CDrawContext* context) {
     long index = v >= 0.f ? (long)(v * (float)(subPixmaps - 1) + 0.5f) : 0;
     if (index > subPixmaps - 1) index = subPixmaps - 1;
     if (index < 0) index = 0;
-    drawImage(pBackground, context, size, CPoint(offset.h, offset.v + index * heightOfOneImage), transparent);
+    drawImage(pBackground, context, size, CPoint(offset.h, offset.v + index * heightOfOneImage),
+              transparent);
     setDirty(false);
 }
 
 // ---- COnOffButton ------------------------------------------------------------
 
-COnOffButton::COnOffButton(const CRect& rect, CControlListener* l, long t, CBitmap* background, long s)
+COnOffButton::COnOffButton(const CRect& rect, CControlListener* l, long t, CBitmap* background,
+                           long s)
     : CControl(rect, l, t, background), style(s) {}
 
 void COnOffButton::draw(CDrawContext* context) {
@@ -242,8 +245,12 @@ CMouseEventResult CKickButton::onMouseUp(CPoint& where, const long& buttons) {
 CHorizontalSlider::CHorizontalSlider(const CRect& rect, CControlListener* l, long t, long iMinPos,
                                      long iMaxPos, CBitmap* handle, CBitmap* background,
                                      const CPoint& off, long s)
-    : CControl(rect, l, t, background), pHandle(handle), offset(off), style(s),
-      minPos(iMinPos - rect.left), rangeHandle(iMaxPos - iMinPos) {
+    : CControl(rect, l, t, background),
+      pHandle(handle),
+      offset(off),
+      style(s),
+      minPos(iMinPos - rect.left),
+      rangeHandle(iMaxPos - iMinPos) {
     if (pHandle) pHandle->remember();
     transparent = false;
 }
@@ -260,7 +267,9 @@ float CHorizontalSlider::normalized() const {
     return (style & kRight) ? 1.f - n : n;
 }
 
-long CHorizontalSlider::handleLeft() const { return size.left + minPos + (long)(normalized() * rangeHandle); }
+long CHorizontalSlider::handleLeft() const {
+    return size.left + minPos + (long)(normalized() * rangeHandle);
+}
 
 void CHorizontalSlider::draw(CDrawContext* context) {
     drawImage(pBackground, context, size, offset, transparent);
@@ -275,7 +284,9 @@ void CHorizontalSlider::draw(CDrawContext* context) {
 
 float CHorizontalSlider::valueAt(long x) const {
     const long handleWidth = pHandle ? pHandle->getWidth() : 0;
-    float n = rangeHandle > 0 ? (float)(x - size.left - minPos - handleWidth / 2) / (float)rangeHandle : 0.f;
+    float n = rangeHandle > 0
+                  ? (float)(x - size.left - minPos - handleWidth / 2) / (float)rangeHandle
+                  : 0.f;
     if (style & kRight) n = 1.f - n;
     return vmin + n * (vmax - vmin);
 }
@@ -296,8 +307,13 @@ CMouseEventResult CHorizontalSlider::onMouseMoved(CPoint& where, const long& but
     const float before = value;
     if (buttons & kShift) {
         // Fine: the value follows the mouse zoomFactor times slower from where Shift began.
-        if (!fine) { fine = true; fineX = where.h; fineValue = value; }
-        const float n = rangeHandle > 0 ? (float)(where.h - fineX) / (float)rangeHandle / zoomFactor : 0.f;
+        if (!fine) {
+            fine = true;
+            fineX = where.h;
+            fineValue = value;
+        }
+        const float n =
+            rangeHandle > 0 ? (float)(where.h - fineX) / (float)rangeHandle / zoomFactor : 0.f;
         value = fineValue + ((style & kRight) ? -n : n) * (vmax - vmin);
     } else {
         fine = false;
@@ -342,8 +358,10 @@ void CParamDisplay::drawBox(CDrawContext* context) {
         context->drawLine(CPoint(size.left, size.bottom - 1), CPoint(size.left, size.top));
         context->drawLine(CPoint(size.left, size.top), CPoint(size.right - 1, size.top));
         context->setFrameColor((style & k3DIn) ? light : dark);
-        context->drawLine(CPoint(size.right - 1, size.top), CPoint(size.right - 1, size.bottom - 1));
-        context->drawLine(CPoint(size.right - 1, size.bottom - 1), CPoint(size.left, size.bottom - 1));
+        context->drawLine(CPoint(size.right - 1, size.top),
+                          CPoint(size.right - 1, size.bottom - 1));
+        context->drawLine(CPoint(size.right - 1, size.bottom - 1),
+                          CPoint(size.left, size.bottom - 1));
     } else if (!(style & kNoFrame) && !pBackground && !textTransparent) {
         context->setLineWidth(1);
         context->setLineStyle(kLineSolid);
@@ -378,7 +396,8 @@ void CParamDisplay::draw(CDrawContext* context) {
 
 // ---- CTextEdit ---------------------------------------------------------------
 
-CTextEdit::CTextEdit(const CRect& rect, CControlListener* l, long t, const char* txt, CBitmap* background, long s)
+CTextEdit::CTextEdit(const CRect& rect, CControlListener* l, long t, const char* txt,
+                     CBitmap* background, long s)
     : CParamDisplay(rect, background, s) {
     listener = l;
     tag = t;
@@ -388,7 +407,10 @@ CTextEdit::CTextEdit(const CRect& rect, CControlListener* l, long t, const char*
 void CTextEdit::setText(const char* txt) {
     text = txt ? txt : "";
     if (text.size() > kMaxLength) text.resize(kMaxLength);
-    if (editing) { editText = text; caret = editText.size(); }
+    if (editing) {
+        editText = text;
+        caret = editText.size();
+    }
     setDirty();
 }
 
@@ -473,9 +495,12 @@ long CTextEdit::onKeyDown(CKeyCode& key) {
 
 // ---- CAutoAnimation ----------------------------------------------------------
 
-CAutoAnimation::CAutoAnimation(const CRect& rect, CControlListener* l, long t, long sub, long heightOne,
-                               CBitmap* background, const CPoint& off)
-    : CControl(rect, l, t, background), offset(off), subPixmaps(sub), heightOfOneImage(heightOne),
+CAutoAnimation::CAutoAnimation(const CRect& rect, CControlListener* l, long t, long sub,
+                               long heightOne, CBitmap* background, const CPoint& off)
+    : CControl(rect, l, t, background),
+      offset(off),
+      subPixmaps(sub),
+      heightOfOneImage(heightOne),
       totalHeightOfBitmap(sub * heightOne) {
     vmin = 0.f;
     vmax = (float)totalHeightOfBitmap;
@@ -483,7 +508,8 @@ CAutoAnimation::CAutoAnimation(const CRect& rect, CControlListener* l, long t, l
 
 void CAutoAnimation::draw(CDrawContext* context) {
     if (windowOpened)
-        drawImage(pBackground, context, size, CPoint(offset.h, offset.v + (long)value), transparent);
+        drawImage(pBackground, context, size, CPoint(offset.h, offset.v + (long)value),
+                  transparent);
     setDirty(false);
 }
 

@@ -153,22 +153,56 @@ public:
     explicit CParamDisplay(const CRect& size, CBitmap* background = nullptr, long style = 0);
     void draw(CDrawContext* context) override;
 
-    void setFont(CFont font) { fontID = font; setDirty(); }
+    void setFont(CFont font) {
+        fontID = font;
+        setDirty();
+    }
     CFont getFont() const { return fontID; }
-    void setTxtFace(long face) { txtFace = face; setDirty(); }
-    void setFontColor(const CColor& c) { fontColor = c; setDirty(); }
+    void setTxtFace(long face) {
+        txtFace = face;
+        setDirty();
+    }
+    void setFontColor(const CColor& c) {
+        fontColor = c;
+        setDirty();
+    }
     CColor getFontColor() const { return fontColor; }
-    void setBackColor(const CColor& c) { backColor = c; setDirty(); }
+    void setBackColor(const CColor& c) {
+        backColor = c;
+        setDirty();
+    }
     CColor getBackColor() const { return backColor; }
-    void setFrameColor(const CColor& c) { frameColor = c; setDirty(); }
-    void setShadowColor(const CColor& c) { shadowColor = c; setDirty(); }
-    void setHoriAlign(CHoriTxtAlign align) { horiAlign = align; setDirty(); }
-    void setStyle(long s) { style = s; setDirty(); }
+    void setFrameColor(const CColor& c) {
+        frameColor = c;
+        setDirty();
+    }
+    void setShadowColor(const CColor& c) {
+        shadowColor = c;
+        setDirty();
+    }
+    void setHoriAlign(CHoriTxtAlign align) {
+        horiAlign = align;
+        setDirty();
+    }
+    void setStyle(long s) {
+        style = s;
+        setDirty();
+    }
     long getStyle() const { return style; }
-    void setTextTransparency(bool value) { textTransparent = value; setDirty(); }
-    void setStringConvert(ValueToText convert) { stringConvert = convert; stringConvertData = nullptr; setDirty(); }
+    void setTextTransparency(bool value) {
+        textTransparent = value;
+        setDirty();
+    }
+    void setStringConvert(ValueToText convert) {
+        stringConvert = convert;
+        stringConvertData = nullptr;
+        setDirty();
+    }
     void setStringConvert(ValueToTextWithData convert, void* userData) {
-        stringConvertData = convert; userData_ = userData; stringConvert = nullptr; setDirty();
+        stringConvertData = convert;
+        userData_ = userData;
+        stringConvert = nullptr;
+        setDirty();
     }
     // The text the display shows for its current value.
     std::string displayText() const;
@@ -204,7 +238,7 @@ public:
     void looseFocus() override;
 
     void setText(const char* text);
-    void getText(char* text) const;    // copies at most 255 characters and the terminator
+    void getText(char* text) const;  // copies at most 255 characters and the terminator
     const std::string& getText() const { return text; }
     bool isEditing() const { return editing; }
 
@@ -227,8 +261,14 @@ public:
                    long heightOfOneImage, CBitmap* background, const CPoint& offset = CPoint(0, 0));
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
-    void openWindow() { windowOpened = true; setDirty(); }
-    void closeWindow() { windowOpened = false; setDirty(); }
+    void openWindow() {
+        windowOpened = true;
+        setDirty();
+    }
+    void closeWindow() {
+        windowOpened = false;
+        setDirty();
+    }
     bool isWindowOpened() const { return windowOpened; }
     void nextPixmap();
     void previousPixmap();

@@ -39,14 +39,14 @@ CRect& CRect::normalize() {
 
 const FontSpec& fontSpec(CFont font) {
     static const FontSpec table[kNumStandardFonts] = {
-        {"DejaVu Sans", 12}, // kSystemFont
-        {"DejaVu Sans", 16}, // kNormalFontVeryBig
-        {"DejaVu Sans", 13}, // kNormalFontBig
-        {"DejaVu Sans", 11}, // kNormalFont
-        {"DejaVu Sans", 8},  // kNormalFontSmall
-        {"DejaVu Sans", 7},  // kNormalFontSmaller
-        {"DejaVu Sans", 6},  // kNormalFontVerySmall
-        {"DejaVu Sans", 12}, // kSymbolFont
+        {"DejaVu Sans", 12},  // kSystemFont
+        {"DejaVu Sans", 16},  // kNormalFontVeryBig
+        {"DejaVu Sans", 13},  // kNormalFontBig
+        {"DejaVu Sans", 11},  // kNormalFont
+        {"DejaVu Sans", 8},   // kNormalFontSmall
+        {"DejaVu Sans", 7},   // kNormalFontSmaller
+        {"DejaVu Sans", 6},   // kNormalFontVerySmall
+        {"DejaVu Sans", 12},  // kSymbolFont
     };
     int index = (font >= 0 && font < kNumStandardFonts) ? font : kSystemFont;
     return table[index];
@@ -91,9 +91,10 @@ void CDrawContext::setFont(CFont f, long size, long style) {
 }
 
 void CDrawContext::applyFont() {
-    cairo_select_font_face(cr, fontSpec(font).family,
-                           (fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,
-                           (fontStyle & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(
+        cr, fontSpec(font).family,
+        (fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,
+        (fontStyle & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, (double)fontSize);
 }
 
@@ -177,7 +178,8 @@ void CDrawContext::drawEllipse(const CRect& r, CDrawStyle style) {
     n.normalize();
     if (n.width() <= 0 || n.height() <= 0) return;
     auto ellipsePath = [&](double inset) {
-        const double w = std::max(0.1, n.width() - 2 * inset), h = std::max(0.1, n.height() - 2 * inset);
+        const double w = std::max(0.1, n.width() - 2 * inset),
+                     h = std::max(0.1, n.height() - 2 * inset);
         cairo_save(cr);
         cairo_translate(cr, n.left + n.width() / 2.0, n.top + n.height() / 2.0);
         cairo_scale(cr, w / 2.0, h / 2.0);
@@ -209,7 +211,8 @@ long CDrawContext::getStringWidth(const char* text) {
     return (long)(extents.x_advance + 0.5);
 }
 
-void CDrawContext::drawString(const char* text, const CRect& rect, short opaque, CHoriTxtAlign align) {
+void CDrawContext::drawString(const char* text, const CRect& rect, short opaque,
+                              CHoriTxtAlign align) {
     if (opaque) drawRect(rect, kDrawFilled);
     if (!text || !*text) return;
     cairo_save(cr);
@@ -243,14 +246,14 @@ void CDrawContext::setClipRect(const CRect& clip) {
     cairo_clip(cr);
 }
 
-void CDrawContext::resetClipRect() {
-    setClipRect(CRect(0, 0, getWidth(), getHeight()));
-}
+void CDrawContext::resetClipRect() { setClipRect(CRect(0, 0, getWidth(), getHeight())); }
 
 static cairo_surface_t* makeFilledImage(long width, long height, const CColor& background) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1L, width), std::max(1L, height));
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1L, width), std::max(1L, height));
     cairo_t* c = cairo_create(s);
-    cairo_set_source_rgb(c, background.red / 255.0, background.green / 255.0, background.blue / 255.0);
+    cairo_set_source_rgb(c, background.red / 255.0, background.green / 255.0,
+                         background.blue / 255.0);
     cairo_paint(c);
     cairo_destroy(c);
     return s;
@@ -258,7 +261,7 @@ static cairo_surface_t* makeFilledImage(long width, long height, const CColor& b
 
 COffscreenContext::COffscreenContext(CFrame*, long width, long height, const CColor& background)
     : CDrawContext(makeFilledImage(width, height, background)) {
-    cairo_surface_destroy(surface); // the creation reference; the context holds its own
+    cairo_surface_destroy(surface);  // the creation reference; the context holds its own
 }
 
 void COffscreenContext::copyFrom(CDrawContext* dest, CRect destRect, CPoint srcOffset) {
@@ -288,7 +291,7 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
     r->pos += length;
     return CAIRO_STATUS_SUCCESS;
 }
-} // namespace
+}  // namespace
 
 CBitmap::CBitmap(long id) : resourceID(id) {
     EmbeddedPng png = findBitmapPng((int)id);
@@ -336,6 +339,7 @@ void CBitmap::drawTransparent(CDrawContext* context, const CRect& rect, const CP
     paint(context, rect, offset, 1.0);
 }
 
-void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset, unsigned char alpha) {
+void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset,
+                             unsigned char alpha) {
     paint(context, rect, offset, alpha / 255.0);
 }

@@ -110,8 +110,10 @@ public:
     // Both draw the part at offset into rect, blended by the image's own
     // alpha as PNG images are; the artwork of plainly drawn ids is opaque.
     void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint(0, 0));
-    void drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint(0, 0));
-    void drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset, unsigned char alpha);
+    void drawTransparent(CDrawContext* context, const CRect& rect,
+                         const CPoint& offset = CPoint(0, 0));
+    void drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset,
+                        unsigned char alpha);
 
     cairo_surface_t* getSurface() const { return surface; }
 

@@ -32,7 +32,8 @@ std::string startFolder(const std::string& initial) {
     if (!initial.empty()) {
         fs::path p(initial);
         if (fs::is_directory(p, ec)) return fs::absolute(p, ec).string();
-        if (p.has_parent_path() && fs::is_directory(p.parent_path(), ec)) return fs::absolute(p.parent_path(), ec).string();
+        if (p.has_parent_path() && fs::is_directory(p.parent_path(), ec))
+            return fs::absolute(p.parent_path(), ec).string();
     }
     if (const char* home = std::getenv("HOME"); home && fs::is_directory(home, ec)) return home;
     return "/";
@@ -48,22 +49,26 @@ void button(CDrawContext* c, const CRect& r, const char* label, bool strong) {
     c->setFont(kNormalFont, 0, kBoldFace);
     c->drawString(label, r, false, kCenterText);
 }
-} // namespace
+}  // namespace
 
 // ---- the dialog ---------------------------------------------------------------
 
-CFileDialogView::CFileDialogView(const CRect& frameSize, FileSelectRequest& req) : CView(frameSize), request(req) {
+CFileDialogView::CFileDialogView(const CRect& frameSize, FileSelectRequest& req)
+    : CView(frameSize), request(req) {
     const long w = std::min(440L, frameSize.width()), h = std::min(340L, frameSize.height());
-    const long left = frameSize.left + (frameSize.width() - w) / 2, top = frameSize.top + (frameSize.height() - h) / 2;
+    const long left = frameSize.left + (frameSize.width() - w) / 2,
+               top = frameSize.top + (frameSize.height() - h) / 2;
     panel = CRect(left, top, left + w, top + h);
     listRect = CRect(left + 10, top + 46, left + w - 28, top + 46 + kVisibleRows * kRowHeight);
     upRect = CRect(listRect.right + 2, listRect.top, listRect.right + 18, listRect.top + 16);
-    downRect = CRect(listRect.right + 2, listRect.bottom - 16, listRect.right + 18, listRect.bottom);
+    downRect =
+        CRect(listRect.right + 2, listRect.bottom - 16, listRect.right + 18, listRect.bottom);
     nameRect = CRect(left + 60, listRect.bottom + 26, left + w - 10, listRect.bottom + 44);
     okRect = CRect(left + w - 170, top + h - 30, left + w - 95, top + h - 10);
     cancelRect = CRect(left + w - 85, top + h - 30, left + w - 10, top + h - 10);
     enterFolder(startFolder(req.initialPath));
-    if (req.save && !req.returnPath.empty()) nameText = fs::path(req.returnPath).filename().string();
+    if (req.save && !req.returnPath.empty())
+        nameText = fs::path(req.returnPath).filename().string();
 }
 
 bool CFileDialogView::matches(const std::string& file) const {
@@ -131,17 +136,19 @@ void CFileDialogView::select(long row) {
 
 void CFileDialogView::accept() {
     if (nameText.empty()) {
-        if (selected >= 0 && list[selected].folder) enterFolder((fs::path(currentFolder) / list[selected].name).string());
+        if (selected >= 0 && list[selected].folder)
+            enterFolder((fs::path(currentFolder) / list[selected].name).string());
         return;
     }
-    fs::path chosen = fs::path(nameText).is_absolute() ? fs::path(nameText) : fs::path(currentFolder) / nameText;
+    fs::path chosen =
+        fs::path(nameText).is_absolute() ? fs::path(nameText) : fs::path(currentFolder) / nameText;
     std::error_code ec;
     if (fs::is_directory(chosen, ec)) {
         nameText.clear();
         enterFolder(chosen.string());
         return;
     }
-    if (!request.save && !fs::is_regular_file(chosen, ec)) return; // only existing files load
+    if (!request.save && !fs::is_regular_file(chosen, ec)) return;  // only existing files load
     request.returnPath = chosen.lexically_normal().string();
     accepted = true;
     done = true;
@@ -155,9 +162,12 @@ void CFileDialogView::cancel() {
 CMouseEventResult CFileDialogView::onMouseDown(CPoint& where, const long& buttons) {
     if (okRect.pointInside(where)) accept();
     else if (cancelRect.pointInside(where)) cancel();
-    else if (upRect.pointInside(where)) { firstRow = std::max(0L, firstRow - kVisibleRows / 2); setDirty(); }
-    else if (downRect.pointInside(where)) {
-        firstRow = std::max(0L, std::min(firstRow + kVisibleRows / 2, (long)list.size() - kVisibleRows));
+    else if (upRect.pointInside(where)) {
+        firstRow = std::max(0L, firstRow - kVisibleRows / 2);
+        setDirty();
+    } else if (downRect.pointInside(where)) {
+        firstRow =
+            std::max(0L, std::min(firstRow + kVisibleRows / 2, (long)list.size() - kVisibleRows));
         setDirty();
     } else if (listRect.pointInside(where)) {
         const long row = firstRow + (where.v - listRect.top) / kRowHeight;
@@ -179,8 +189,10 @@ long CFileDialogView::onKeyDown(CKeyCode& key) {
     else if (key.virt == VKEY_RETURN || key.virt == VKEY_ENTER || key.character == '\r') accept();
     else if (key.virt == VKEY_UP) select(selected <= 0 ? 0 : selected - 1);
     else if (key.virt == VKEY_DOWN) select(selected + 1);
-    else if (key.virt == VKEY_BACK || key.character == 8) { if (!nameText.empty()) nameText.pop_back(); }
-    else if (key.virt == 0 && key.character >= 32 && key.character < 127 && key.character != '/') {
+    else if (key.virt == VKEY_BACK || key.character == 8) {
+        if (!nameText.empty()) nameText.pop_back();
+    } else if (key.virt == 0 && key.character >= 32 && key.character < 127 &&
+               key.character != '/') {
         if (nameText.size() < 255) nameText += (char)key.character;
     } else return -1;
     setDirty();
@@ -207,12 +219,15 @@ void CFileDialogView::draw(CDrawContext* c) {
     c->setFontColor(kText);
     CRect titleText = title;
     titleText.inset(8, 0);
-    const std::string heading = request.title.empty() ? (request.save ? "Save file" : "Load file") : request.title;
+    const std::string heading =
+        request.title.empty() ? (request.save ? "Save file" : "Load file") : request.title;
     c->drawString(heading.c_str(), titleText, false, kLeftText);
 
     c->setFont(kNormalFontSmall);
     c->setFontColor(kDimText);
-    c->drawString(currentFolder.c_str(), CRect(panel.left + 10, panel.top + 26, panel.right - 10, panel.top + 42), false, kLeftText);
+    c->drawString(currentFolder.c_str(),
+                  CRect(panel.left + 10, panel.top + 26, panel.right - 10, panel.top + 42), false,
+                  kLeftText);
 
     c->setFillColor(kListBack);
     c->drawRect(listRect, kDrawFilled);
@@ -228,7 +243,8 @@ void CFileDialogView::draw(CDrawContext* c) {
         const Item& item = list[i];
         c->setFontColor(item.folder ? kFolderText : kText);
         const std::string label = item.folder ? "[" + item.name + "]" : item.name;
-        c->drawString(label.c_str(), CRect(r.left + 6, r.top, r.right - 4, r.bottom), false, kLeftText);
+        c->drawString(label.c_str(), CRect(r.left + 6, r.top, r.right - 4, r.bottom), false,
+                      kLeftText);
     }
     button(c, upRect, "^", false);
     button(c, downRect, "v", false);
@@ -244,11 +260,15 @@ void CFileDialogView::draw(CDrawContext* c) {
             filter += (i ? ", *." : "*.") + lower(request.extensions[i]);
         filter += ")";
     }
-    c->drawString(filter.c_str(), CRect(panel.left + 10, listRect.bottom + 4, panel.right - 10, listRect.bottom + 20), false, kLeftText);
+    c->drawString(
+        filter.c_str(),
+        CRect(panel.left + 10, listRect.bottom + 4, panel.right - 10, listRect.bottom + 20), false,
+        kLeftText);
 
     c->setFont(kNormalFont, 0, kBoldFace);
     c->setFontColor(kText);
-    c->drawString("Name", CRect(panel.left + 10, nameRect.top, nameRect.left - 4, nameRect.bottom), false, kLeftText);
+    c->drawString("Name", CRect(panel.left + 10, nameRect.top, nameRect.left - 4, nameRect.bottom),
+                  false, kLeftText);
     c->setFillColor(kField);
     c->drawRect(nameRect, kDrawFilled);
     c->setFont(kNormalFont);

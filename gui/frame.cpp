@@ -6,9 +6,12 @@
 
 CFrame::CFrame(const CRect& rect, void* window, VSTGUIEditorInterface* owner)
     : CView(rect), editor(owner), systemWindow(window) {
-    image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1L, rect.width()), std::max(1L, rect.height()));
+    image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1L, rect.width()),
+                                       std::max(1L, rect.height()));
     context = new CDrawContext(image);
-    if (window) platform = createX11Platform((unsigned long)(uintptr_t)window, CRect(0, 0, rect.width(), rect.height()));
+    if (window)
+        platform = createX11Platform((unsigned long)(uintptr_t)window,
+                                     CRect(0, 0, rect.width(), rect.height()));
     pParentFrame = this;
 }
 
@@ -53,7 +56,9 @@ CView* CFrame::getView(long index) const {
     return (index >= 0 && index < (long)views.size()) ? views[index] : nullptr;
 }
 
-bool CFrame::isChild(CView* view) const { return std::find(views.begin(), views.end(), view) != views.end(); }
+bool CFrame::isChild(CView* view) const {
+    return std::find(views.begin(), views.end(), view) != views.end();
+}
 
 void CFrame::setBackground(CBitmap* bitmap) {
     CView::setBackground(bitmap);
@@ -123,7 +128,8 @@ void CFrame::idle() {
     redrawDirty();
 }
 
-CView* CFrame::viewAt(const CPoint& where, const long& buttons, CMouseEventResult& result, CPoint& p) {
+CView* CFrame::viewAt(const CPoint& where, const long& buttons, CMouseEventResult& result,
+                      CPoint& p) {
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CView* v = *it;
         if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(where)) continue;
@@ -153,7 +159,8 @@ CMouseEventResult CFrame::onMouseUp(CPoint& where, const long& buttons) {
     currentButtons = buttons;
     if (modalView) return modalView->onMouseUp(where, buttons);
     // The gesture ends with the last button; until then its view sees the change.
-    if (mouseDownView && (buttons & (kLButton | kMButton | kRButton))) return mouseDownView->onMouseMoved(where, buttons);
+    if (mouseDownView && (buttons & (kLButton | kMButton | kRButton)))
+        return mouseDownView->onMouseMoved(where, buttons);
     CView* v = mouseDownView;
     mouseDownView = nullptr;
     return v ? v->onMouseUp(where, buttons) : kMouseEventNotHandled;
@@ -185,7 +192,7 @@ void CFrame::setFocusView(CView* view) {
 
 void CFrame::setModalView(CView* view) {
     if (view == modalView) return;
-    if (modalView) fullRedraw = true; // uncover what lay below
+    if (modalView) fullRedraw = true;  // uncover what lay below
     modalView = view;
     if (view) {
         view->setFrame(this);

@@ -16,7 +16,7 @@ const CColor kMenuText = kPopupTextColor;
 const CColor kMenuDisabledText = MakeCColor(palette::kMenuDisabledText);
 const CColor kMenuHighlight = kDisplayColor;
 const CColor kMenuSeparator = MakeCColor(palette::kMenuSeparator);
-} // namespace
+}  // namespace
 
 // The open menu and its open sub-menus, one panel per level.
 class COptionMenuPopup : public CView {
@@ -33,7 +33,8 @@ public:
 
     long itemTop(const Level& level, long index) const {
         long y = level.panel.top + 2;
-        for (long i = 0; i < index; ++i) y += level.menu->isSeparator(i) ? kSeparatorHeight : kItemHeight;
+        for (long i = 0; i < index; ++i)
+            y += level.menu->isSeparator(i) ? kSeparatorHeight : kItemHeight;
         return y;
     }
 
@@ -58,7 +59,8 @@ public:
             panel = CRect(anchor.left, anchor.bottom, anchor.left + width, anchor.bottom + height);
             if (panel.bottom > size.bottom) panel.offset(0, anchor.top - height - panel.top);
         } else {
-            panel = CRect(anchor.right - 2, anchor.top - 2, anchor.right - 2 + width, anchor.top - 2 + height);
+            panel = CRect(anchor.right - 2, anchor.top - 2, anchor.right - 2 + width,
+                          anchor.top - 2 + height);
             if (panel.right > size.right) panel.offset(anchor.left + 2 - width - panel.left, 0);
         }
         // Keep the whole panel inside the frame.
@@ -115,7 +117,8 @@ public:
         COptionMenu* menu = levels[level].menu;
         if (menu->getSubMenu(index)) {
             hover(level, index);
-            if ((long)levels.size() > level + 1) levels[level + 1].highlight = firstSelectable(levels[level + 1], 0, 1);
+            if ((long)levels.size() > level + 1)
+                levels[level + 1].highlight = firstSelectable(levels[level + 1], 0, 1);
             setDirty();
             return false;
         }
@@ -141,7 +144,8 @@ public:
         c->resetClipRect();
         CRect shadow = level.panel;
         shadow.offset(3, 3);
-        c->setFillColor(MakeCColor(palette::kPopupShadow)); // opaque: the pop-up is drawn again over itself
+        c->setFillColor(
+            MakeCColor(palette::kPopupShadow));  // opaque: the pop-up is drawn again over itself
         c->drawRect(shadow, kDrawFilled);
         c->setFillColor(kMenuBack);
         c->drawRect(level.panel, kDrawFilled);
@@ -166,17 +170,20 @@ public:
             c->setFontColor(menu->isEnabled(i) ? kMenuText : kMenuDisabledText);
             CRect text(r.left + kCheckColumn, r.top, r.right - kArrowColumn, r.bottom);
             c->drawString(menu->getEntryText(i), text, false, kLeftText);
-            const bool checked = menu->isCheckEntry(i) || (checkCurrent && (long)menu->getValue() == i);
+            const bool checked =
+                menu->isCheckEntry(i) || (checkCurrent && (long)menu->getValue() == i);
             if (checked) {
                 c->setLineWidth(2);
                 c->setFrameColor(kMenuText);
-                CPoint tick[3] = {CPoint(r.left + 4, r.top + 8), CPoint(r.left + 7, r.top + 11), CPoint(r.left + 12, r.top + 4)};
+                CPoint tick[3] = {CPoint(r.left + 4, r.top + 8), CPoint(r.left + 7, r.top + 11),
+                                  CPoint(r.left + 12, r.top + 4)};
                 c->polyLine(tick, 3);
                 c->setLineWidth(1);
             }
             if (menu->getSubMenu(i)) {
                 c->setFillColor(kMenuText);
-                CPoint arrow[3] = {CPoint(r.right - 10, r.top + 4), CPoint(r.right - 5, r.top + 8), CPoint(r.right - 10, r.top + 12)};
+                CPoint arrow[3] = {CPoint(r.right - 10, r.top + 4), CPoint(r.right - 5, r.top + 8),
+                                   CPoint(r.right - 10, r.top + 12)};
                 c->drawPolygon(arrow, 3, kDrawFilled);
             }
         }
@@ -185,7 +192,7 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override {
         long level, index;
         if (!find(where, level, index)) {
-            owner->closePopup(); // a click outside cancels
+            owner->closePopup();  // a click outside cancels
             return kMouseEventHandled;
         }
         pressed = true;
@@ -211,34 +218,37 @@ public:
         Level& level = levels.back();
         const long depth = (long)levels.size() - 1;
         switch (key.virt) {
-        case VKEY_UP:
-            level.highlight = firstSelectable(level, level.highlight < 0 ? -1 : level.highlight - 1, -1);
-            break;
-        case VKEY_DOWN:
-            level.highlight = firstSelectable(level, level.highlight + 1, 1);
-            break;
-        case VKEY_RIGHT:
-            if (level.highlight >= 0 && level.menu->getSubMenu(level.highlight)) activate(depth, level.highlight);
-            break;
-        case VKEY_LEFT:
-            if (depth > 0) closeLevelsAbove(depth);
-            break;
-        case VKEY_ESCAPE:
-            if (depth > 0) closeLevelsAbove(depth);
-            else owner->closePopup();
-            return 1;
-        case VKEY_RETURN:
-        case VKEY_ENTER:
-        case VKEY_SPACE:
-            if (level.highlight >= 0) activate(depth, level.highlight);
-            return 1;
-        default:
-            if (key.character == '\r' || key.character == ' ') {
+            case VKEY_UP:
+                level.highlight =
+                    firstSelectable(level, level.highlight < 0 ? -1 : level.highlight - 1, -1);
+                break;
+            case VKEY_DOWN: level.highlight = firstSelectable(level, level.highlight + 1, 1); break;
+            case VKEY_RIGHT:
+                if (level.highlight >= 0 && level.menu->getSubMenu(level.highlight))
+                    activate(depth, level.highlight);
+                break;
+            case VKEY_LEFT:
+                if (depth > 0) closeLevelsAbove(depth);
+                break;
+            case VKEY_ESCAPE:
+                if (depth > 0) closeLevelsAbove(depth);
+                else owner->closePopup();
+                return 1;
+            case VKEY_RETURN:
+            case VKEY_ENTER:
+            case VKEY_SPACE:
                 if (level.highlight >= 0) activate(depth, level.highlight);
                 return 1;
-            }
-            if (key.character == 27) { owner->closePopup(); return 1; }
-            return -1;
+            default:
+                if (key.character == '\r' || key.character == ' ') {
+                    if (level.highlight >= 0) activate(depth, level.highlight);
+                    return 1;
+                }
+                if (key.character == 27) {
+                    owner->closePopup();
+                    return 1;
+                }
+                return -1;
         }
         setDirty();
         return 1;
@@ -327,7 +337,8 @@ COptionMenu* COptionMenu::getSubMenu(long index) const {
 }
 
 bool COptionMenu::isSeparator(long index) const {
-    return index >= 0 && index < (long)entries.size() && !entries[index].subMenu && entries[index].text == "-";
+    return index >= 0 && index < (long)entries.size() && !entries[index].subMenu &&
+           entries[index].text == "-";
 }
 
 bool COptionMenu::isEnabled(long index) const {

@@ -16,8 +16,8 @@ enum CMenuItemFlags {
 
 class COptionMenu : public CParamDisplay {
 public:
-    COptionMenu(const CRect& size, CControlListener* listener, long tag, CBitmap* background = nullptr,
-                CBitmap* bgWhenClick = nullptr, long style = 0);
+    COptionMenu(const CRect& size, CControlListener* listener, long tag,
+                CBitmap* background = nullptr, CBitmap* bgWhenClick = nullptr, long style = 0);
     ~COptionMenu() override;
 
     bool addEntry(const char* text, long index = -1, long itemFlags = kMenuEnabled);

@@ -23,9 +23,15 @@ public:
     virtual void draw(CDrawContext* context);
     // Mouse events arrive in frame coordinates. A view that answers
     // kMouseEventHandled to the press gets the moves and the release.
-    virtual CMouseEventResult onMouseDown(CPoint& where, const long& buttons) { return kMouseEventNotHandled; }
-    virtual CMouseEventResult onMouseUp(CPoint& where, const long& buttons) { return kMouseEventNotHandled; }
-    virtual CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) { return kMouseEventNotHandled; }
+    virtual CMouseEventResult onMouseDown(CPoint& where, const long& buttons) {
+        return kMouseEventNotHandled;
+    }
+    virtual CMouseEventResult onMouseUp(CPoint& where, const long& buttons) {
+        return kMouseEventNotHandled;
+    }
+    virtual CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) {
+        return kMouseEventNotHandled;
+    }
     // 1 when the key was used, -1 otherwise.
     virtual long onKeyDown(CKeyCode& key) { return -1; }
     virtual long onKeyUp(CKeyCode& key) { return -1; }
@@ -41,12 +47,18 @@ public:
     bool getMouseEnabled() const { return mouseEnabled; }
     void setTransparency(bool value) { transparent = value; }
     bool getTransparency() const { return transparent; }
-    void setVisible(bool value) { visible = value; setDirty(); }
+    void setVisible(bool value) {
+        visible = value;
+        setDirty();
+    }
     bool isVisible() const { return visible; }
 
     const CRect& getViewSize() const { return size; }
     void getViewSize(CRect& rect) const { rect = size; }
-    virtual void setViewSize(const CRect& rect) { size = rect; setDirty(); }
+    virtual void setViewSize(const CRect& rect) {
+        size = rect;
+        setDirty();
+    }
     long getWidth() const { return size.width(); }
     long getHeight() const { return size.height(); }
 
@@ -98,7 +110,9 @@ public:
     void endEdit();
 
 protected:
-    void notify() { if (listener) listener->valueChanged(this); }
+    void notify() {
+        if (listener) listener->valueChanged(this);
+    }
 
     CControlListener* listener = nullptr;
     long tag = 0;

@@ -18,8 +18,14 @@ int ignoreError(Display*, XErrorEvent*) { return 0; }
 struct ErrorTrap {
     Display* display;
     int (*previous)(Display*, XErrorEvent*);
-    explicit ErrorTrap(Display* d) : display(d) { XSync(d, False); previous = XSetErrorHandler(ignoreError); }
-    ~ErrorTrap() { XSync(display, False); XSetErrorHandler(previous); }
+    explicit ErrorTrap(Display* d) : display(d) {
+        XSync(d, False);
+        previous = XSetErrorHandler(ignoreError);
+    }
+    ~ErrorTrap() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
 };
 
 long buttonsFromState(unsigned int state) {
@@ -35,10 +41,10 @@ long buttonsFromState(unsigned int state) {
 
 long buttonBit(unsigned int button) {
     switch (button) {
-    case Button1: return kLButton;
-    case Button2: return kMButton;
-    case Button3: return kRButton;
-    default: return 0;
+        case Button1: return kLButton;
+        case Button2: return kMButton;
+        case Button3: return kRButton;
+        default: return 0;
     }
 }
 
@@ -48,10 +54,14 @@ struct KeyMap {
 };
 
 const KeyMap kKeys[] = {
-    {XK_BackSpace, VKEY_BACK}, {XK_Tab, VKEY_TAB},       {XK_Return, VKEY_RETURN},    {XK_KP_Enter, VKEY_ENTER},
-    {XK_Escape, VKEY_ESCAPE},  {XK_Delete, VKEY_DELETE}, {XK_Left, VKEY_LEFT},        {XK_Right, VKEY_RIGHT},
-    {XK_Up, VKEY_UP},          {XK_Down, VKEY_DOWN},     {XK_Home, VKEY_HOME},        {XK_End, VKEY_END},
-    {XK_Page_Up, VKEY_PAGEUP}, {XK_Page_Down, VKEY_PAGEDOWN}, {XK_Insert, VKEY_INSERT},
+    {XK_BackSpace, VKEY_BACK}, {XK_Tab, VKEY_TAB},
+    {XK_Return, VKEY_RETURN},  {XK_KP_Enter, VKEY_ENTER},
+    {XK_Escape, VKEY_ESCAPE},  {XK_Delete, VKEY_DELETE},
+    {XK_Left, VKEY_LEFT},      {XK_Right, VKEY_RIGHT},
+    {XK_Up, VKEY_UP},          {XK_Down, VKEY_DOWN},
+    {XK_Home, VKEY_HOME},      {XK_End, VKEY_END},
+    {XK_Page_Up, VKEY_PAGEUP}, {XK_Page_Down, VKEY_PAGEDOWN},
+    {XK_Insert, VKEY_INSERT},
 };
 
 CKeyCode translateKey(XKeyEvent& event) {
@@ -76,8 +86,8 @@ public:
         window = XCreateSimpleWindow(display, parent, 0, 0, (unsigned)width, (unsigned)height, 0,
                                      BlackPixel(display, screen), BlackPixel(display, screen));
         XSelectInput(display, window,
-                     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                         KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
+                     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                         KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
         XMapWindow(display, window);
         XFlush(display);
         surface = cairo_xlib_surface_create(display, window, visual, (int)width, (int)height);
@@ -131,49 +141,48 @@ public:
 private:
     void dispatch(CFrame* frame, XEvent& event) {
         switch (event.type) {
-        case Expose: {
-            CRect r(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                    event.xexpose.y + event.xexpose.height);
-            cairo_surface_flush(frame->getImage());
-            present(frame->getImage(), r);
-            break;
-        }
-        case ButtonPress: {
-            const long bit = buttonBit(event.xbutton.button);
-            if (!bit) break;
-            CPoint where(event.xbutton.x, event.xbutton.y);
-            frame->onMouseDown(where, buttonsFromState(event.xbutton.state) | bit);
-            break;
-        }
-        case ButtonRelease: {
-            const long bit = buttonBit(event.xbutton.button);
-            if (!bit) break;
-            CPoint where(event.xbutton.x, event.xbutton.y);
-            frame->onMouseUp(where, buttonsFromState(event.xbutton.state) & ~bit);
-            break;
-        }
-        case MotionNotify: {
-            // Only the latest position of a burst of moves matters.
-            while (XCheckTypedWindowEvent(display, window, MotionNotify, &event)) {}
-            CPoint where(event.xmotion.x, event.xmotion.y);
-            frame->onMouseMoved(where, buttonsFromState(event.xmotion.state));
-            break;
-        }
-        case KeyPress: {
-            CKeyCode key = translateKey(event.xkey);
-            if (key.character || key.virt) frame->onKeyDown(key);
-            break;
-        }
-        case KeyRelease: {
-            CKeyCode key = translateKey(event.xkey);
-            if (key.character || key.virt) frame->onKeyUp(key);
-            break;
-        }
-        case DestroyNotify:
-            if (event.xdestroywindow.window == window) alive = false;
-            break;
-        default:
-            break;
+            case Expose: {
+                CRect r(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                        event.xexpose.y + event.xexpose.height);
+                cairo_surface_flush(frame->getImage());
+                present(frame->getImage(), r);
+                break;
+            }
+            case ButtonPress: {
+                const long bit = buttonBit(event.xbutton.button);
+                if (!bit) break;
+                CPoint where(event.xbutton.x, event.xbutton.y);
+                frame->onMouseDown(where, buttonsFromState(event.xbutton.state) | bit);
+                break;
+            }
+            case ButtonRelease: {
+                const long bit = buttonBit(event.xbutton.button);
+                if (!bit) break;
+                CPoint where(event.xbutton.x, event.xbutton.y);
+                frame->onMouseUp(where, buttonsFromState(event.xbutton.state) & ~bit);
+                break;
+            }
+            case MotionNotify: {
+                // Only the latest position of a burst of moves matters.
+                while (XCheckTypedWindowEvent(display, window, MotionNotify, &event)) {}
+                CPoint where(event.xmotion.x, event.xmotion.y);
+                frame->onMouseMoved(where, buttonsFromState(event.xmotion.state));
+                break;
+            }
+            case KeyPress: {
+                CKeyCode key = translateKey(event.xkey);
+                if (key.character || key.virt) frame->onKeyDown(key);
+                break;
+            }
+            case KeyRelease: {
+                CKeyCode key = translateKey(event.xkey);
+                if (key.character || key.virt) frame->onKeyUp(key);
+                break;
+            }
+            case DestroyNotify:
+                if (event.xdestroywindow.window == window) alive = false;
+                break;
+            default: break;
         }
     }
 
@@ -184,7 +193,7 @@ private:
     bool alive = true;
 };
 
-} // namespace
+}  // namespace
 
 FramePlatform* createX11Platform(unsigned long parentWindow, const CRect& size) {
     Display* display = XOpenDisplay(nullptr);

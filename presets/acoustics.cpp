@@ -119,7 +119,8 @@ void countBursts(const float* h, size_t onset, size_t length, float rate, DecayM
             const double median = around[around.size() / 2];
             // Against silence around it, any window stands out as far as we care to say.
             const float excess = median > 0 ? float(10.0 * std::log10(win[i] / median)) : 99.0f;
-            if (excess > m.loudestBurst) m.loudestBurst = excess, m.loudestBurstAt = float(i * w) / rate;
+            if (excess > m.loudestBurst)
+                m.loudestBurst = excess, m.loudestBurstAt = float(i * w) / rate;
             stands = excess > kBurstExcess;
         }
         if (stands && !inBurst) ++m.lateBursts;

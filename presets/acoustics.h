@@ -27,11 +27,11 @@ struct DecayMeasures {
 float midT30(const DecayMeasures& m);
 
 // The parts of the burst count, for readers of the figures.
-inline constexpr float kBurstWindow = 0.010f;   // energy windows of 10 ms
-inline constexpr float kBurstLate = 0.050f;     // windows from 50 ms after the onset
-inline constexpr float kBurstSpan = 0.100f;     // the surroundings: 100 ms either side
-inline constexpr float kBurstExcess = 10.0f;    // dB above their median
-inline constexpr float kBurstAudible = 60.0f;   // windows within 60 dB of the loudest
+inline constexpr float kBurstWindow = 0.010f;  // energy windows of 10 ms
+inline constexpr float kBurstLate = 0.050f;    // windows from 50 ms after the onset
+inline constexpr float kBurstSpan = 0.100f;    // the surroundings: 100 ms either side
+inline constexpr float kBurstExcess = 10.0f;   // dB above their median
+inline constexpr float kBurstAudible = 60.0f;  // windows within 60 dB of the loudest
 
 // The measures of one channel of `length` samples at `rate`. A silent channel gives
 // NaN decay times and no bursts.

@@ -62,8 +62,9 @@ DiffuserMotion saveMotion(const Diffuser& d) {
     DiffuserMotion m;
     for (int i = 0; i < 2 * kDiffusionNetworkLines; ++i) {
         const DiffusionLine& l = d.lines[i];
-        m.lines[i] = {l.writeIndex, l.readIndex, l.lfoCounter, l.lfoHalfPeriod, l.modOffset,
-                      l.bendPhase.load(), l.lfoValue, l.lfoStep, l.modWeightNext, l.modWeightThis};
+        m.lines[i] = {l.writeIndex,    l.readIndex,        l.lfoCounter, l.lfoHalfPeriod,
+                      l.modOffset,     l.bendPhase.load(), l.lfoValue,   l.lfoStep,
+                      l.modWeightNext, l.modWeightThis};
     }
     m.rotor = d.rotor;
     return m;
@@ -225,8 +226,7 @@ bool Exporter::writeBlock(ExportFile& f, int format, float divisor) {
     return std::fwrite(frames, 1, bytes, f.handle) == bytes;
 }
 
-bool Exporter::writeAll(int channels, ExportFile* files, int numFiles, int format,
-                        float divisor) {
+bool Exporter::writeAll(int channels, ExportFile* files, int numFiles, int format, float divisor) {
     int total = 0;
     for (int i = 0; i < numFiles; ++i) total = std::max(total, files[i].blocks);
     for (int b = 0; b < total; ++b) {
@@ -314,8 +314,8 @@ ExportResult Exporter::exportImpulse(int format, float rate, int stereoFiles, in
 
         for (int i = 0; i < numFiles; ++i) {
             const ExportFile& f = files[i];
-            files[i].blocks = f.channels == 2 ? std::max(blocks[f.first], blocks[f.first + 1])
-                                              : blocks[f.first];
+            files[i].blocks =
+                f.channels == 2 ? std::max(blocks[f.first], blocks[f.first + 1]) : blocks[f.first];
             if (format != exportRawFloat) writeWavHeader(files[i], format, rate);
         }
         restoreMotion(*e.diffuser, passMotion);

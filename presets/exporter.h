@@ -25,7 +25,7 @@ enum class ExportResult {
 };
 
 class Exporter {
-   public:
+public:
     static constexpr int kBlock = 1024;
     // A response is measured for at most the history's length: no tap reaches further
     // back, so only the diffusion tail or a channel that is never heard would go on.
@@ -46,7 +46,7 @@ class Exporter {
     static std::vector<std::string> fileNames(int numOutputs, int stereoFiles, int format,
                                               const std::string& path);
 
-   private:
+private:
     ReverbEngine* engine;
     float input[2][kBlock] = {};
     float output[5][kBlock] = {};

@@ -14,9 +14,8 @@ struct Category {
 
 inline constexpr int kNumCategories = 8;
 inline constexpr Category kCategories[kNumCategories] = {
-    {"Cathedrals:", 0, 5},      {"Chambers:", 5, 10}, {"Concerts:", 15, 11},
-    {"Drums:", 26, 11},         {"FX:", 37, 11},      {"Pads & Plates:", 48, 9},
-    {"Production:", 57, 19},    {"Vocals:", 76, 14},
+    {"Cathedrals:", 0, 5}, {"Chambers:", 5, 10},      {"Concerts:", 15, 11},   {"Drums:", 26, 11},
+    {"FX:", 37, 11},       {"Pads & Plates:", 48, 9}, {"Production:", 57, 19}, {"Vocals:", 76, 14},
 };
 
 constexpr bool categoriesTileTheBank() {
@@ -32,7 +31,8 @@ static_assert(categoriesTileTheBank());
 // The category holding a program, or -1 for an index outside the bank.
 constexpr int categoryOfProgram(int program) {
     for (int k = 0; k < kNumCategories; ++k)
-        if (program >= kCategories[k].first && program < kCategories[k].first + kCategories[k].count)
+        if (program >= kCategories[k].first &&
+            program < kCategories[k].first + kCategories[k].count)
             return k;
     return -1;
 }

@@ -40,7 +40,9 @@ const Rgb kGridTen = rgb(palette::kGridTen);
 
 void source(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
-Rgb mix(Rgb a, Rgb b, double t) { return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb mix(Rgb a, Rgb b, double t) {
+    return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     cairo_new_sub_path(cr);
@@ -61,8 +63,8 @@ void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb t
 
 enum Align { kLeftAlign, kCentre, kRightAlign };
 
-void text(cairo_t* cr, const char* s, double x, double y, double w, double h, double size, bool bold, Rgb c,
-          Align align = kCentre, double alpha = 1.0) {
+void text(cairo_t* cr, const char* s, double x, double y, double w, double h, double size,
+          bool bold, Rgb c, Align align = kCentre, double alpha = 1.0) {
     cairo_save(cr);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -103,11 +105,12 @@ void recess(cairo_t* cr, double x, double y, double w, double h, Rgb fill) {
 
 struct KnobLook {
     Rgb accent;
-    bool arc;         // value arc on a 270-degree track
-    bool fullTurn;    // pointer goes once round, starting at the bottom
+    bool arc;       // value arc on a 270-degree track
+    bool fullTurn;  // pointer goes once round, starting at the bottom
 };
 
-void knobFace(cairo_t* cr, double cx, double cy, double r, double pointer, const KnobLook& look, double t) {
+void knobFace(cairo_t* cr, double cx, double cy, double r, double pointer, const KnobLook& look,
+              double t) {
     // drop shadow
     cairo_arc(cr, cx + 0.8, cy + 1.5, r, 0, 2 * kPi);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
@@ -139,7 +142,8 @@ void knobFace(cairo_t* cr, double cx, double cy, double r, double pointer, const
         }
     }
     // body: brushed metal cap
-    cairo_pattern_t* p = cairo_pattern_create_radial(cx - bodyR * 0.35, cy - bodyR * 0.45, bodyR * 0.1, cx, cy, bodyR);
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx - bodyR * 0.35, cy - bodyR * 0.45,
+                                                     bodyR * 0.1, cx, cy, bodyR);
     cairo_pattern_add_color_stop_rgb(p, 0, 0.50, 0.54, 0.60);
     cairo_pattern_add_color_stop_rgb(p, 0.7, 0.25, 0.28, 0.32);
     cairo_pattern_add_color_stop_rgb(p, 1, 0.14, 0.16, 0.19);
@@ -224,8 +228,8 @@ void jogStrip(cairo_t* cr, const BitmapInfo& info) {
 enum ButtonKind { kToggle, kPush };
 
 // One 2-state image pair or one image of a multi-state strip.
-void buttonFace(cairo_t* cr, double x, double y, double w, double h, const char* label, bool lit, bool pressed,
-                ButtonKind kind, double fontSize) {
+void buttonFace(cairo_t* cr, double x, double y, double w, double h, const char* label, bool lit,
+                bool pressed, ButtonKind kind, double fontSize) {
     roundRect(cr, x + 0.5, y + 0.5, w - 1, h - 1, 2.5);
     verticalGradient(cr, x, y, w, h, pressed ? rgb(40, 46, 54) : rgb(92, 102, 116),
                      pressed ? rgb(58, 66, 76) : rgb(52, 58, 67));
@@ -311,7 +315,8 @@ void exportButton(cairo_t* cr, const BitmapInfo& info) {
             cairo_line_to(cr, x, top);
         }
         cairo_stroke(cr);
-        text(cr, "I.R.", 0, y + 20, info.width, 10, 7.5, true, f ? rgb(255, 236, 200) : rgb(226, 230, 236));
+        text(cr, "I.R.", 0, y + 20, info.width, 10, 7.5, true,
+             f ? rgb(255, 236, 200) : rgb(226, 230, 236));
     }
 }
 
@@ -347,7 +352,8 @@ void sliderHandle(cairo_t* cr, const BitmapInfo& info) {
 // ---- markers, numbers, meter pieces ------------------------------------------
 
 void markers(cairo_t* cr) {
-    const Rgb colours[4] = {rgb(210, 210, 210), rgb(255, 150, 150), rgb(150, 255, 150), rgb(255, 150, 255)};
+    const Rgb colours[4] = {rgb(210, 210, 210), rgb(255, 150, 150), rgb(150, 255, 150),
+                            rgb(255, 150, 255)};
     const char* letters[4] = {"", "L", "R", "M"};
     for (int k = 0; k < 4; ++k) {
         const double cx = 8, cy = 16 * k + 8;
@@ -412,7 +418,8 @@ void levelWedge(cairo_t* cr, int w, int h, int ox, int oy) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double u = std::abs(x + 0.5 - ox), v = std::abs(y + 0.5 - oy);
-            const double along = (u + v) / std::sqrt(2.0), across = std::abs(u - v) / std::sqrt(2.0);
+            const double along = (u + v) / std::sqrt(2.0),
+                         across = std::abs(u - v) / std::sqrt(2.0);
             const double t = along / (w * std::sqrt(2.0));
             const double half = 4.0 + along * 0.28;
             double a = std::clamp(half - across, 0.0, 1.0);
@@ -441,8 +448,8 @@ void pannerWedge(cairo_t* cr, int size, bool mainDiagonal) {
             const double a = std::clamp(half - across, 0.0, 1.0) * (0.35 + 0.35 * fromCentre);
             uint32_t* px = (uint32_t*)(data + y * stride) + x;
             const Rgb c = rgb(110, 170, 255);
-            *px = ((uint32_t)(a * 255) << 24) | ((uint32_t)(c.r * a * 255) << 16) | ((uint32_t)(c.g * a * 255) << 8) |
-                  (uint32_t)(c.b * a * 255);
+            *px = ((uint32_t)(a * 255) << 24) | ((uint32_t)(c.r * a * 255) << 16) |
+                  ((uint32_t)(c.g * a * 255) << 8) | (uint32_t)(c.b * a * 255);
         }
     cairo_surface_mark_dirty(target);
 }
@@ -578,7 +585,9 @@ void pageBack(cairo_t* cr, const char* title) {
     cairo_fill(cr);
 }
 
-void rowLabel(cairo_t* cr, int y0, const char* label) { text(cr, label, 32, y0 - 15, 300, 13, 9, true, kLabel, kLeftAlign); }
+void rowLabel(cairo_t* cr, int y0, const char* label) {
+    text(cr, label, 32, y0 - 15, 300, 13, 9, true, kLabel, kLeftAlign);
+}
 
 void exportPage(cairo_t* cr) {
     pageBack(cr, "EXPORT IMPULSE RESPONSE");
@@ -592,7 +601,8 @@ void exportPage(cairo_t* cr) {
     pageButtons(cr, 272, 2);
     rowLabel(cr, 344, "WRITE THE FILES");
     pageButtons(cr, 344, 1);
-    text(cr, "Choose a name in the next dialog.", 120, 344, 260, 16, 8, false, kLabel, kLeftAlign, 0.7);
+    text(cr, "Choose a name in the next dialog.", 120, 344, 260, 16, 8, false, kLabel, kLeftAlign,
+         0.7);
 }
 
 void optionsPage(cairo_t* cr) {
@@ -602,8 +612,10 @@ void optionsPage(cairo_t* cr) {
     rowLabel(cr, 216, "DRY OUTPUT PRESET VALUES");
     pageButtons(cr, 216, 2);
     pageButtons(cr, 304, 1);
-    text(cr, "Circular: turn the knobs round their centre.", 32, 148, 360, 14, 8, false, kLabel, kLeftAlign, 0.7);
-    text(cr, "OFF keeps the dry level when a preset loads.", 32, 236, 360, 14, 8, false, kLabel, kLeftAlign, 0.7);
+    text(cr, "Circular: turn the knobs round their centre.", 32, 148, 360, 14, 8, false, kLabel,
+         kLeftAlign, 0.7);
+    text(cr, "OFF keeps the dry level when a preset loads.", 32, 236, 360, 14, 8, false, kLabel,
+         kLeftAlign, 0.7);
 }
 
 void impulseHalf(cairo_t* cr, double ox, double oy, const char* label) {
@@ -737,10 +749,11 @@ void panel(cairo_t* cr) {
 
     // display slots behind the value displays
     const int slots[][4] = {
-        {442, 85, 480, 96},  {490, 85, 528, 96},  {538, 85, 576, 96},  {586, 85, 624, 96},  {648, 85, 686, 96},
-        {442, 197, 480, 208}, {490, 197, 528, 208}, {441, 307, 479, 318}, {489, 307, 527, 318}, {537, 307, 575, 318},
-        {601, 307, 639, 318}, {649, 307, 687, 318}, {436, 461, 466, 472}, {474, 461, 504, 472}, {512, 461, 542, 472},
-        {550, 461, 580, 472}, {68, 536, 268, 552},
+        {442, 85, 480, 96},   {490, 85, 528, 96},   {538, 85, 576, 96},   {586, 85, 624, 96},
+        {648, 85, 686, 96},   {442, 197, 480, 208}, {490, 197, 528, 208}, {441, 307, 479, 318},
+        {489, 307, 527, 318}, {537, 307, 575, 318}, {601, 307, 639, 318}, {649, 307, 687, 318},
+        {436, 461, 466, 472}, {474, 461, 504, 472}, {512, 461, 542, 472}, {550, 461, 580, 472},
+        {68, 536, 268, 552},
     };
     for (const auto& s : slots) recess(cr, s[0], s[1], s[2] - s[0], s[3] - s[1], kDisplay);
 
@@ -758,57 +771,63 @@ void panel(cairo_t* cr) {
 void drawBitmap(cairo_t* cr, const BitmapInfo& info) {
     const KnobLook mainKnob{kAccent, true, false};
     switch (info.id) {
-    case kBmpMainKnob: knobStrip(cr, info, mainKnob); break;
-    case kBmpRayCountKnob: knobStrip(cr, info, KnobLook{rgb(120, 220, 150), true, false}); break;
-    case kBmpHeadRotary: knobStrip(cr, info, KnobLook{kAmber, false, true}); break;
-    case kBmpDiffusionKnob: knobStrip(cr, info, KnobLook{rgb(170, 140, 240), true, false}); break;
-    case kBmpEqKnob: knobStrip(cr, info, KnobLook{rgb(90, 150, 230), true, false}); break;
-    case kBmpJogDial: jogStrip(cr, info); break;
-    case kBmpStereoButton: togglePair(cr, info, "STEREO"); break;
-    case kBmpReverseButton: togglePair(cr, info, "REVERSE"); break;
-    case kBmpOutputCount: stateStrip(cr, info, {"2 OUTS", "4 OUTS", "5 OUTS"}); break;
-    case kBmpLineTool: togglePair(cr, info, "LINE", 7.5); break;
-    case kBmpBoxTool: togglePair(cr, info, "BOX", 7.5); break;
-    case kBmpEditTool: togglePair(cr, info, "EDIT", 7.5); break;
-    case kBmpMirrorTool: togglePair(cr, info, "MIRROR", 6.5); break;
-    case kBmpUndoButton: pushPair(cr, info, "UNDO"); break;
-    case kBmpClearButton: pushPair(cr, info, "CLEAR"); break;
-    case kBmpViewToggle: stateStrip(cr, info, {"3-D VIEW", "EDIT VIEW"}); break;
-    case kBmpManualButton: togglePair(cr, info, "MANUAL", 7); break;
-    case kBmpOptionsButton: togglePair(cr, info, "OPTIONS", 6); break;
-    case kBmpEqViewButton: pushPair(cr, info, "EQ"); break;
-    case kBmpSliderBack: sliderBack(cr, info); break;
-    case kBmpSliderHandle: sliderHandle(cr, info); break;
-    case kBmpExportButton: exportButton(cr, info); break;
-    case kBmpPrevPreset: arrowPair(cr, info, false); break;
-    case kBmpNextPreset: arrowPair(cr, info, true); break;
-    case kBmpPanel: panel(cr); break;
-    case kBmpMarkers: markers(cr); break;
-    case kBmpLevelSurroundRight: levelWedge(cr, info.width, info.height, info.width, info.height); break;
-    case kBmpLevelLeft: levelWedge(cr, info.width, info.height, 0, 0); break;
-    case kBmpLevelRight: levelWedge(cr, info.width, info.height, info.width, 0); break;
-    case kBmpLevelSurroundLeft: levelWedge(cr, info.width, info.height, 0, info.height); break;
-    case kBmpPanWedgeRight: pannerWedge(cr, info.width, false); break;
-    case kBmpPanWedgeLeft: pannerWedge(cr, info.width, true); break;
-    case kBmpLevelCentre: centreLevel(cr, info); break;
-    case kBmpPanCentre: centrePanner(cr, info); break;
-    case kBmpRoomGrid: roomGrid(cr, 0, 0); break;
-    case kBmp3DBack: view3DBack(cr); break;
-    case kBmpEqBack: eqBack(cr); break;
-    case kBmpMeterBack: meterBack(cr, info); break;
-    case kBmpImpulseBack:
-        impulseHalf(cr, 0, 0, "VOLUME");
-        impulseHalf(cr, 0, 80, "HI-CUT");
-        break;
-    case kBmpExportPage: exportPage(cr); break;
-    case kBmpOptionsPage: optionsPage(cr); break;
-    case kBmpBandNumbers: numberTiles(cr, info, 1); break;
-    case kBmpSpeaker1: speakerNumber(cr, info, "1"); break;
-    case kBmpSpeaker2: speakerNumber(cr, info, "2"); break;
-    case kBmpSpeaker3: speakerNumber(cr, info, "3"); break;
-    case kBmpSpeaker4: speakerNumber(cr, info, "4"); break;
-    case kBmpSpeaker5: speakerNumber(cr, info, "5"); break;
-    default: break;
+        case kBmpMainKnob: knobStrip(cr, info, mainKnob); break;
+        case kBmpRayCountKnob:
+            knobStrip(cr, info, KnobLook{rgb(120, 220, 150), true, false});
+            break;
+        case kBmpHeadRotary: knobStrip(cr, info, KnobLook{kAmber, false, true}); break;
+        case kBmpDiffusionKnob:
+            knobStrip(cr, info, KnobLook{rgb(170, 140, 240), true, false});
+            break;
+        case kBmpEqKnob: knobStrip(cr, info, KnobLook{rgb(90, 150, 230), true, false}); break;
+        case kBmpJogDial: jogStrip(cr, info); break;
+        case kBmpStereoButton: togglePair(cr, info, "STEREO"); break;
+        case kBmpReverseButton: togglePair(cr, info, "REVERSE"); break;
+        case kBmpOutputCount: stateStrip(cr, info, {"2 OUTS", "4 OUTS", "5 OUTS"}); break;
+        case kBmpLineTool: togglePair(cr, info, "LINE", 7.5); break;
+        case kBmpBoxTool: togglePair(cr, info, "BOX", 7.5); break;
+        case kBmpEditTool: togglePair(cr, info, "EDIT", 7.5); break;
+        case kBmpMirrorTool: togglePair(cr, info, "MIRROR", 6.5); break;
+        case kBmpUndoButton: pushPair(cr, info, "UNDO"); break;
+        case kBmpClearButton: pushPair(cr, info, "CLEAR"); break;
+        case kBmpViewToggle: stateStrip(cr, info, {"3-D VIEW", "EDIT VIEW"}); break;
+        case kBmpManualButton: togglePair(cr, info, "MANUAL", 7); break;
+        case kBmpOptionsButton: togglePair(cr, info, "OPTIONS", 6); break;
+        case kBmpEqViewButton: pushPair(cr, info, "EQ"); break;
+        case kBmpSliderBack: sliderBack(cr, info); break;
+        case kBmpSliderHandle: sliderHandle(cr, info); break;
+        case kBmpExportButton: exportButton(cr, info); break;
+        case kBmpPrevPreset: arrowPair(cr, info, false); break;
+        case kBmpNextPreset: arrowPair(cr, info, true); break;
+        case kBmpPanel: panel(cr); break;
+        case kBmpMarkers: markers(cr); break;
+        case kBmpLevelSurroundRight:
+            levelWedge(cr, info.width, info.height, info.width, info.height);
+            break;
+        case kBmpLevelLeft: levelWedge(cr, info.width, info.height, 0, 0); break;
+        case kBmpLevelRight: levelWedge(cr, info.width, info.height, info.width, 0); break;
+        case kBmpLevelSurroundLeft: levelWedge(cr, info.width, info.height, 0, info.height); break;
+        case kBmpPanWedgeRight: pannerWedge(cr, info.width, false); break;
+        case kBmpPanWedgeLeft: pannerWedge(cr, info.width, true); break;
+        case kBmpLevelCentre: centreLevel(cr, info); break;
+        case kBmpPanCentre: centrePanner(cr, info); break;
+        case kBmpRoomGrid: roomGrid(cr, 0, 0); break;
+        case kBmp3DBack: view3DBack(cr); break;
+        case kBmpEqBack: eqBack(cr); break;
+        case kBmpMeterBack: meterBack(cr, info); break;
+        case kBmpImpulseBack:
+            impulseHalf(cr, 0, 0, "VOLUME");
+            impulseHalf(cr, 0, 80, "HI-CUT");
+            break;
+        case kBmpExportPage: exportPage(cr); break;
+        case kBmpOptionsPage: optionsPage(cr); break;
+        case kBmpBandNumbers: numberTiles(cr, info, 1); break;
+        case kBmpSpeaker1: speakerNumber(cr, info, "1"); break;
+        case kBmpSpeaker2: speakerNumber(cr, info, "2"); break;
+        case kBmpSpeaker3: speakerNumber(cr, info, "3"); break;
+        case kBmpSpeaker4: speakerNumber(cr, info, "4"); break;
+        case kBmpSpeaker5: speakerNumber(cr, info, "5"); break;
+        default: break;
     }
 }
 
@@ -818,7 +837,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -830,10 +849,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    std::fprintf(out, "// Written by kelvoran_artwork; do not edit.\n#include \"resources/bitmaps.h\"\n\n");
+    std::fprintf(
+        out, "// Written by kelvoran_artwork; do not edit.\n#include \"resources/bitmaps.h\"\n\n");
     for (int i = 0; i < kBitmapCount; ++i) {
         const BitmapInfo& info = kBitmapTable[i];
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, info.width, info.height);
+        cairo_surface_t* s =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, info.width, info.height);
         cairo_t* cr = cairo_create(s);
         drawBitmap(cr, info);
         cairo_destroy(cr);
@@ -847,12 +868,14 @@ int main(int argc, char** argv) {
         }
         cairo_surface_destroy(s);
         std::fprintf(out, "static const unsigned char png%d[%zu] = {", info.id, bytes.size());
-        for (size_t b = 0; b < bytes.size(); ++b) std::fprintf(out, "%s%u,", b % 24 ? "" : "\n", bytes[b]);
+        for (size_t b = 0; b < bytes.size(); ++b)
+            std::fprintf(out, "%s%u,", b % 24 ? "" : "\n", bytes[b]);
         std::fprintf(out, "\n};\n");
     }
     std::fprintf(out, "\nextern const EmbeddedPng kEmbeddedPngs[] = {\n");
     for (int i = 0; i < kBitmapCount; ++i)
-        std::fprintf(out, "    {%d, png%d, sizeof(png%d)},\n", kBitmapTable[i].id, kBitmapTable[i].id, kBitmapTable[i].id);
+        std::fprintf(out, "    {%d, png%d, sizeof(png%d)},\n", kBitmapTable[i].id,
+                     kBitmapTable[i].id, kBitmapTable[i].id);
     std::fprintf(out, "};\nextern const int kEmbeddedPngCount = %d;\n", kBitmapCount);
     return std::fclose(out) == 0 ? 0 : 1;
 }

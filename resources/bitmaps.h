@@ -8,7 +8,7 @@ struct BitmapInfo {
     int id;
     int width;
     int height;
-    int frames;          // sub-images stacked from top to bottom
+    int frames;  // sub-images stacked from top to bottom
     const char* use;
 };
 

@@ -15,14 +15,15 @@ namespace {
 constexpr VstInt32 kMaxInputChannels = 6;
 
 // canDo queries answered with yes; everything else, in any other spelling, is a no.
-constexpr const char* kCanDo[] = {"receiveVstEvents", "plugAsChannelInsert", "4in8out", "mixDryWet"};
+constexpr const char* kCanDo[] = {"receiveVstEvents", "plugAsChannelInsert", "4in8out",
+                                  "mixDryWet"};
 
 struct OutputPin {
     const char* label;
     bool stereo;
 };
 constexpr OutputPin kOutputPins[] = {
-    {"5.1 Out", true}, {"5.1 Out", false}, {"Center", false},
+    {"5.1 Out", true}, {"5.1 Out", false},    {"Center", false},
     {"LFE", false},    {"Stereo Back", true}, {"5.1 Out", false},
 };
 
@@ -33,7 +34,8 @@ EffectVST::EffectVST(audioMasterCallback host) : AudioEffectX(host, kNumPrograms
     auto* kelvoran = new KelvoranEditor(this);
     setEditor(kelvoran);
     engine = kelvoran->engine;
-    setUniqueID(vstFourCC(kEffectIdChars[0], kEffectIdChars[1], kEffectIdChars[2], kEffectIdChars[3]));
+    setUniqueID(
+        vstFourCC(kEffectIdChars[0], kEffectIdChars[1], kEffectIdChars[2], kEffectIdChars[3]));
     programsAreChunks(true);
     setNumInputs(2);
     setNumOutputs(6);
@@ -201,7 +203,8 @@ bool EffectVST::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerAr
     return inputTaken;
 }
 
-bool EffectVST::getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
+bool EffectVST::getSpeakerArrangement(VstSpeakerArrangement** input,
+                                      VstSpeakerArrangement** output) {
     *input = engine ? engine->inputArrangement : nullptr;
     *output = engine ? engine->outputArrangement : nullptr;
     return true;

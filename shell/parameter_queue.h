@@ -42,7 +42,7 @@ struct ParameterQueue {
         }
     }
 
-   private:
+private:
     Relaxed<float> value[kPlaces];
     std::atomic<uint64_t> waiting[2] = {};
 };

@@ -46,10 +46,14 @@ float displayedValue(const ReverbEngine& e, int index) {
         case kStereo: return float(e.stereoSources);
         case kReverse: return float(e.reverse);
         case kNumRays: return float(e.numRays);
-        case kEq1Freq: case kEq2Freq: case kEq3Freq: case kEq4Freq:
-            return e.eqFreq[(index - kEq1Freq) / 3];
-        case kEq1Gain: case kEq2Gain: case kEq3Gain: case kEq4Gain:
-            return std::pow(10.0f, e.eqGain[(index - kEq1Gain) / 3] / 20.0f);
+        case kEq1Freq:
+        case kEq2Freq:
+        case kEq3Freq:
+        case kEq4Freq: return e.eqFreq[(index - kEq1Freq) / 3];
+        case kEq1Gain:
+        case kEq2Gain:
+        case kEq3Gain:
+        case kEq4Gain: return std::pow(10.0f, e.eqGain[(index - kEq1Gain) / 3] / 20.0f);
         default: break;
     }
     // Widths, routing and the outputs choice: the stored value itself.
@@ -136,7 +140,9 @@ void EffectVST::stepProgram(int step, Where where) {
     if (KelvoranEditor* e = kelvoranEditor()) e->setParameter(tagProgramName, float(target));
 }
 
-float EffectVST::getParameter(VstInt32 index) { return engine ? engine->parameterValue(index) : 0.0f; }
+float EffectVST::getParameter(VstInt32 index) {
+    return engine ? engine->parameterValue(index) : 0.0f;
+}
 
 void EffectVST::getParameterName(VstInt32 index, char* text) {
     vst_strncpy(text, parameterName(index), kVstMaxNameLen - 1);

@@ -7,7 +7,7 @@ namespace kelvoran {
 
 struct ReverbEngine;
 
-const char* parameterName(int index);  // a single space outside 0..46
+const char* parameterName(int index);   // a single space outside 0..46
 const char* parameterLabel(int index);  // "amount" for every index
 
 // The quantity a value display shows for host parameter index 0..46: the engine's

@@ -105,7 +105,8 @@ VstInt32 EffectVST::setChunk(void* data, VstInt32 size, bool isPreset) {
     } else {
         std::memcpy(&taken->header, bytes, sizeof(BankHeader));
         for (int k = 0; k < kNumPrograms; ++k)
-            takeProgram(taken->programs[k], bytes + sizeof(BankHeader) + k * sizeof(KelvoranProgram));
+            takeProgram(taken->programs[k],
+                        bytes + sizeof(BankHeader) + k * sizeof(KelvoranProgram));
     }
     std::memcpy(&engine->bank, taken.get(), sizeof(BankImage));
     loadProgram(curProgram, Where::hostTurn);

@@ -27,36 +27,39 @@ constexpr VstInt32 kVstVersion = 2400;
 
 struct AEffect;
 
-using audioMasterCallback = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                    VstIntPtr value, void* ptr, float opt);
-using AEffectDispatcherProc = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                      VstIntPtr value, void* ptr, float opt);
+using audioMasterCallback = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode,
+                                                    VstInt32 index, VstIntPtr value, void* ptr,
+                                                    float opt);
+using AEffectDispatcherProc = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode,
+                                                      VstInt32 index, VstIntPtr value, void* ptr,
+                                                      float opt);
 using AEffectProcessProc = void(VSTCALLBACK*)(AEffect* effect, float** inputs, float** outputs,
                                               VstInt32 sampleFrames);
-using AEffectProcessDoubleProc = void(VSTCALLBACK*)(AEffect* effect, double** inputs, double** outputs,
-                                                    VstInt32 sampleFrames);
-using AEffectSetParameterProc = void(VSTCALLBACK*)(AEffect* effect, VstInt32 index, float parameter);
+using AEffectProcessDoubleProc = void(VSTCALLBACK*)(AEffect* effect, double** inputs,
+                                                    double** outputs, VstInt32 sampleFrames);
+using AEffectSetParameterProc = void(VSTCALLBACK*)(AEffect* effect, VstInt32 index,
+                                                   float parameter);
 using AEffectGetParameterProc = float(VSTCALLBACK*)(AEffect* effect, VstInt32 index);
 
 struct AEffect {
-    VstInt32 magic;                     // kEffectMagic
+    VstInt32 magic;  // kEffectMagic
     AEffectDispatcherProc dispatcher;
-    AEffectProcessProc process;         // deprecated accumulating entry
+    AEffectProcessProc process;  // deprecated accumulating entry
     AEffectSetParameterProc setParameter;
     AEffectGetParameterProc getParameter;
     VstInt32 numPrograms;
     VstInt32 numParams;
     VstInt32 numInputs;
     VstInt32 numOutputs;
-    VstInt32 flags;                     // VstAEffectFlags
+    VstInt32 flags;  // VstAEffectFlags
     VstIntPtr resvd1;
     VstIntPtr resvd2;
-    VstInt32 initialDelay;              // latency in samples
-    VstInt32 realQualities;             // deprecated
-    VstInt32 offQualities;              // deprecated
-    float ioRatio;                      // deprecated
-    void* object;                       // the AudioEffect behind this record
-    void* user;                         // free for the host
+    VstInt32 initialDelay;   // latency in samples
+    VstInt32 realQualities;  // deprecated
+    VstInt32 offQualities;   // deprecated
+    float ioRatio;           // deprecated
+    void* object;            // the AudioEffect behind this record
+    void* user;              // free for the host
     VstInt32 uniqueID;
     VstInt32 version;
     AEffectProcessProc processReplacing;
@@ -66,15 +69,15 @@ struct AEffect {
 
 enum VstAEffectFlags : VstInt32 {
     effFlagsHasEditor = 1 << 0,
-    effFlagsHasClip = 1 << 1,           // deprecated
-    effFlagsHasVu = 1 << 2,             // deprecated
-    effFlagsCanMono = 1 << 3,           // deprecated
+    effFlagsHasClip = 1 << 1,  // deprecated
+    effFlagsHasVu = 1 << 2,    // deprecated
+    effFlagsCanMono = 1 << 3,  // deprecated
     effFlagsCanReplacing = 1 << 4,
     effFlagsProgramChunks = 1 << 5,
     effFlagsIsSynth = 1 << 8,
     effFlagsNoSoundInStop = 1 << 9,
-    effFlagsExtIsAsync = 1 << 10,       // deprecated
-    effFlagsExtHasBuffer = 1 << 11,     // deprecated
+    effFlagsExtIsAsync = 1 << 10,    // deprecated
+    effFlagsExtHasBuffer = 1 << 11,  // deprecated
     effFlagsCanDoubleReplacing = 1 << 12,
 };
 
@@ -89,77 +92,77 @@ enum AEffectOpcodes : VstInt32 {
     effGetParamLabel,
     effGetParamDisplay,
     effGetParamName,
-    effGetVu,                           // deprecated
-    effSetSampleRate,                   // 10
+    effGetVu,          // deprecated
+    effSetSampleRate,  // 10
     effSetBlockSize,
     effMainsChanged,
     effEditGetRect,
     effEditOpen,
     effEditClose,
-    effEditDraw,                        // deprecated
-    effEditMouse,                       // deprecated
-    effEditKey,                         // deprecated
+    effEditDraw,   // deprecated
+    effEditMouse,  // deprecated
+    effEditKey,    // deprecated
     effEditIdle,
-    effEditTop,                         // 20, deprecated
-    effEditSleep,                       // deprecated
-    effIdentify,                        // deprecated
+    effEditTop,    // 20, deprecated
+    effEditSleep,  // deprecated
+    effIdentify,   // deprecated
     effGetChunk,
     effSetChunk,
-    effProcessEvents,                   // 25
+    effProcessEvents,  // 25
     effCanBeAutomated,
     effString2Parameter,
-    effGetNumProgramCategories,         // deprecated
+    effGetNumProgramCategories,  // deprecated
     effGetProgramNameIndexed,
-    effCopyProgram,                     // 30, deprecated
-    effConnectInput,                    // deprecated
-    effConnectOutput,                   // deprecated
+    effCopyProgram,    // 30, deprecated
+    effConnectInput,   // deprecated
+    effConnectOutput,  // deprecated
     effGetInputProperties,
     effGetOutputProperties,
-    effGetPlugCategory,                 // 35
-    effGetCurrentPosition,              // deprecated
-    effGetDestinationBuffer,            // deprecated
+    effGetPlugCategory,       // 35
+    effGetCurrentPosition,    // deprecated
+    effGetDestinationBuffer,  // deprecated
     effOfflineNotify,
     effOfflinePrepare,
-    effOfflineRun,                      // 40
+    effOfflineRun,  // 40
     effProcessVarIo,
     effSetSpeakerArrangement,
-    effSetBlockSizeAndSampleRate,       // deprecated
+    effSetBlockSizeAndSampleRate,  // deprecated
     effSetBypass,
-    effGetEffectName,                   // 45
-    effGetErrorText,                    // deprecated
+    effGetEffectName,  // 45
+    effGetErrorText,   // deprecated
     effGetVendorString,
     effGetProductString,
     effGetVendorVersion,
-    effVendorSpecific,                  // 50
+    effVendorSpecific,  // 50
     effCanDo,
     effGetTailSize,
-    effIdle,                            // deprecated
-    effGetIcon,                         // deprecated
-    effSetViewPosition,                 // 55, deprecated
+    effIdle,             // deprecated
+    effGetIcon,          // deprecated
+    effSetViewPosition,  // 55, deprecated
     effGetParameterProperties,
-    effKeysRequired,                    // deprecated
+    effKeysRequired,  // deprecated
     effGetVstVersion,
     effEditKeyDown,
-    effEditKeyUp,                       // 60
+    effEditKeyUp,  // 60
     effSetEditKnobMode,
     effGetMidiProgramName,
     effGetCurrentMidiProgram,
     effGetMidiProgramCategory,
-    effHasMidiProgramsChanged,          // 65
+    effHasMidiProgramsChanged,  // 65
     effGetMidiKeyName,
     effBeginSetProgram,
     effEndSetProgram,
     effGetSpeakerArrangement,
-    effShellGetNextPlugin,              // 70
+    effShellGetNextPlugin,  // 70
     effStartProcess,
     effStopProcess,
     effSetTotalSampleToProcess,
     effSetPanLaw,
-    effBeginLoadBank,                   // 75
+    effBeginLoadBank,  // 75
     effBeginLoadProgram,
     effSetProcessPrecision,
     effGetNumMidiInputChannels,
-    effGetNumMidiOutputChannels,        // 79
+    effGetNumMidiOutputChannels,  // 79
 };
 
 // Plug-in -> host, through the audioMasterCallback.
@@ -168,51 +171,51 @@ enum AudioMasterOpcodes : VstInt32 {
     audioMasterVersion,
     audioMasterCurrentId,
     audioMasterIdle,
-    audioMasterPinConnected,            // deprecated
-    audioMasterWantMidi = 6,            // deprecated
+    audioMasterPinConnected,  // deprecated
+    audioMasterWantMidi = 6,  // deprecated
     audioMasterGetTime,
     audioMasterProcessEvents,
-    audioMasterSetTime,                 // deprecated
-    audioMasterTempoAt,                 // 10, deprecated
-    audioMasterGetNumAutomatableParameters, // deprecated
-    audioMasterGetParameterQuantization,    // deprecated
+    audioMasterSetTime,                      // deprecated
+    audioMasterTempoAt,                      // 10, deprecated
+    audioMasterGetNumAutomatableParameters,  // deprecated
+    audioMasterGetParameterQuantization,     // deprecated
     audioMasterIOChanged,
-    audioMasterNeedIdle,                // deprecated
-    audioMasterSizeWindow,              // 15
+    audioMasterNeedIdle,    // deprecated
+    audioMasterSizeWindow,  // 15
     audioMasterGetSampleRate,
     audioMasterGetBlockSize,
     audioMasterGetInputLatency,
     audioMasterGetOutputLatency,
-    audioMasterGetPreviousPlug,         // 20, deprecated
-    audioMasterGetNextPlug,             // deprecated
-    audioMasterWillReplaceOrAccumulate, // deprecated
+    audioMasterGetPreviousPlug,          // 20, deprecated
+    audioMasterGetNextPlug,              // deprecated
+    audioMasterWillReplaceOrAccumulate,  // deprecated
     audioMasterGetCurrentProcessLevel,
     audioMasterGetAutomationState,
-    audioMasterOfflineStart,            // 25
+    audioMasterOfflineStart,  // 25
     audioMasterOfflineRead,
     audioMasterOfflineWrite,
     audioMasterOfflineGetCurrentPass,
     audioMasterOfflineGetCurrentMetaPass,
-    audioMasterSetOutputSampleRate,     // 30, deprecated
-    audioMasterGetOutputSpeakerArrangement, // deprecated
+    audioMasterSetOutputSampleRate,          // 30, deprecated
+    audioMasterGetOutputSpeakerArrangement,  // deprecated
     audioMasterGetVendorString,
     audioMasterGetProductString,
     audioMasterGetVendorVersion,
-    audioMasterVendorSpecific,          // 35
-    audioMasterSetIcon,                 // deprecated
+    audioMasterVendorSpecific,  // 35
+    audioMasterSetIcon,         // deprecated
     audioMasterCanDo,
     audioMasterGetLanguage,
-    audioMasterOpenWindow,              // deprecated
-    audioMasterCloseWindow,             // 40, deprecated
+    audioMasterOpenWindow,   // deprecated
+    audioMasterCloseWindow,  // 40, deprecated
     audioMasterGetDirectory,
     audioMasterUpdateDisplay,
     audioMasterBeginEdit,
     audioMasterEndEdit,
-    audioMasterOpenFileSelector,        // 45
+    audioMasterOpenFileSelector,  // 45
     audioMasterCloseFileSelector,
-    audioMasterEditFile,                // deprecated
-    audioMasterGetChunkFile,            // deprecated
-    audioMasterGetInputSpeakerArrangement, // deprecated
+    audioMasterEditFile,                    // deprecated
+    audioMasterGetChunkFile,                // deprecated
+    audioMasterGetInputSpeakerArrangement,  // deprecated
 };
 
 // Buffer lengths hosts allocate for the string opcodes, terminator included.
@@ -249,7 +252,7 @@ struct VstKeyCode {
 
 struct VstEvent {
     VstInt32 type;
-    VstInt32 byteSize;                  // of the event after this field
+    VstInt32 byteSize;  // of the event after this field
     VstInt32 deltaFrames;
     VstInt32 flags;
     char data[16];
@@ -258,7 +261,7 @@ struct VstEvent {
 struct VstEvents {
     VstInt32 numEvents;
     VstIntPtr reserved;
-    VstEvent* events[2];                // numEvents entries in fact
+    VstEvent* events[2];  // numEvents entries in fact
 };
 
 // ---- pins and speakers --------------------------------------------------------
@@ -271,8 +274,8 @@ enum VstPinPropertiesFlags {
 
 struct VstPinProperties {
     char label[kVstMaxLabelLen];
-    VstInt32 flags;                     // VstPinPropertiesFlags
-    VstInt32 arrangementType;           // VstSpeakerArrangementType
+    VstInt32 flags;            // VstPinPropertiesFlags
+    VstInt32 arrangementType;  // VstSpeakerArrangementType
     char shortLabel[kVstMaxShortLabelLen];
     char future[48];
 };
@@ -284,7 +287,7 @@ enum VstPlugCategory {
     kPlugCategAnalysis,
     kPlugCategMastering,
     kPlugCategSpacializer,
-    kPlugCategRoomFx,                   // 6
+    kPlugCategRoomFx,  // 6
     kPlugSurroundFx,
     kPlugCategRestoration,
     kPlugCategOfflineProcess,
@@ -331,22 +334,22 @@ enum VstSpeakerArrangementType : VstInt32 {
     kSpeakerArr30Music,
     kSpeakerArr31Cine,
     kSpeakerArr31Music,
-    kSpeakerArr40Cine,                  // 10
+    kSpeakerArr40Cine,  // 10
     kSpeakerArr40Music,
     kSpeakerArr41Cine,
     kSpeakerArr41Music,
     kSpeakerArr50,
-    kSpeakerArr51,                      // 15
+    kSpeakerArr51,  // 15
     kSpeakerArr60Cine,
     kSpeakerArr60Music,
     kSpeakerArr61Cine,
     kSpeakerArr61Music,
-    kSpeakerArr70Cine,                  // 20
+    kSpeakerArr70Cine,  // 20
     kSpeakerArr70Music,
     kSpeakerArr71Cine,
     kSpeakerArr71Music,
     kSpeakerArr80Cine,
-    kSpeakerArr80Music,                 // 25
+    kSpeakerArr80Music,  // 25
     kSpeakerArr81Cine,
     kSpeakerArr81Music,
     kSpeakerArr102,
@@ -354,19 +357,19 @@ enum VstSpeakerArrangementType : VstInt32 {
 };
 
 struct VstSpeakerProperties {
-    float azimuth;                      // radians, -pi..pi
-    float elevation;                    // radians, -pi/2..pi/2
-    float radius;                       // metres
+    float azimuth;    // radians, -pi..pi
+    float elevation;  // radians, -pi/2..pi/2
+    float radius;     // metres
     float reserved;
     char name[kVstMaxNameLen];
-    VstInt32 type;                      // VstSpeakerType
+    VstInt32 type;  // VstSpeakerType
     char future[28];
 };
 
 // Variable length: numChannels speaker records follow the header; the
 // declared eight are only the common case.
 struct VstSpeakerArrangement {
-    VstInt32 type;                      // VstSpeakerArrangementType
+    VstInt32 type;  // VstSpeakerArrangementType
     VstInt32 numChannels;
     VstSpeakerProperties speakers[8];
 };
@@ -394,16 +397,16 @@ enum VstFileSelectType {
 };
 
 struct VstFileSelect {
-    VstInt32 command;                   // VstFileSelectCommand
-    VstInt32 type;                      // VstFileSelectType
+    VstInt32 command;  // VstFileSelectCommand
+    VstInt32 type;     // VstFileSelectType
     VstInt32 macCreator;
     VstInt32 nbFileTypes;
     VstFileType* fileTypes;
     char title[1024];
     char* initialPath;
-    char* returnPath;                   // caller's buffer, or null: the host allocates
+    char* returnPath;  // caller's buffer, or null: the host allocates
     VstInt32 sizeReturnPath;
-    char** returnMultiplePaths;         // host allocated
+    char** returnMultiplePaths;  // host allocated
     VstInt32 nbReturnPath;
     VstIntPtr reserved;
     char future[116];

@@ -12,12 +12,22 @@ public:
     virtual ~AEffEditor() {}
 
     // The host asks for the window size before open; a null rect means "no size".
-    virtual bool getRect(ERect** rect) { *rect = nullptr; return false; }
+    virtual bool getRect(ERect** rect) {
+        *rect = nullptr;
+        return false;
+    }
     // ptr is the host's parent window (an X11 Window id on Linux). The base
     // records it and marks the editor open; a derived editor calls this first,
     // builds its window and answers true.
-    virtual bool open(void* ptr) { systemWindow = ptr; openFlag = true; return false; }
-    virtual void close() { openFlag = false; systemWindow = nullptr; }
+    virtual bool open(void* ptr) {
+        systemWindow = ptr;
+        openFlag = true;
+        return false;
+    }
+    virtual void close() {
+        openFlag = false;
+        systemWindow = nullptr;
+    }
     virtual void idle() {}
     virtual bool isOpen() { return openFlag; }
 

@@ -18,8 +18,8 @@ namespace {
 
 AudioEffect* effectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
 
-VstIntPtr VSTCALLBACK dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                    float opt) {
+VstIntPtr VSTCALLBACK dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                    void* ptr, float opt) {
     AudioEffect* effect = effectOf(e);
     if (!effect) return 0;
     if (opcode == effClose) {
@@ -78,10 +78,8 @@ AudioEffect::AudioEffect(audioMasterCallback host, VstInt32 programs, VstInt32 p
 AudioEffect::~AudioEffect() { delete editor; }
 
 void AudioEffect::setFlag(VstInt32 flag, bool state) {
-    if (state)
-        cEffect.flags |= flag;
-    else
-        cEffect.flags &= ~flag;
+    if (state) cEffect.flags |= flag;
+    else cEffect.flags &= ~flag;
 }
 
 void AudioEffect::setEditor(AEffEditor* newEditor) {
@@ -89,7 +87,8 @@ void AudioEffect::setEditor(AEffEditor* newEditor) {
     setFlag(effFlagsHasEditor, newEditor != nullptr);
 }
 
-VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                float opt) {
     return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
 }
 
@@ -104,38 +103,52 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
     callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt) {
     char* text = static_cast<char*>(ptr);
     switch (opcode) {
-    case effOpen: open(); return 0;
-    case effClose: close(); return 0;
-    case effSetProgram:
-        if (value >= 0 && value < numPrograms) setProgram((VstInt32)value);
-        return 0;
-    case effGetProgram: return getProgram();
-    // Every opcode that hands over a buffer is refused when the buffer is missing.
-    case effSetProgramName: if (text) setProgramName(text); return 0;
-    case effGetProgramName: if (text) getProgramName(text); return 0;
-    case effGetParamLabel: if (text) getParameterLabel(index, text); return 0;
-    case effGetParamDisplay: if (text) getParameterDisplay(index, text); return 0;
-    case effGetParamName: if (text) getParameterName(index, text); return 0;
-    case effSetSampleRate: setSampleRate(opt); return 0;
-    case effSetBlockSize: setBlockSize((VstInt32)value); return 0;
-    case effMainsChanged:
-        if (value)
-            resume();
-        else
-            suspend();
-        return 0;
-    case effEditGetRect: return editor && ptr && editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
-    case effEditOpen: return editor && editor->open(ptr) ? 1 : 0;
-    case effEditClose: if (editor) editor->close(); return 0;
-    case effEditIdle: if (editor) editor->idle(); return 0;
-    case effGetChunk: return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
-    case effSetChunk:
-        // A size that does not fit the 32-bit argument must not wrap into a valid one.
-        if (!ptr || value < 0 || value > INT32_MAX) return 0;
-        return setChunk(ptr, (VstInt32)value, index != 0);
-    default: return 0;
+        case effOpen: open(); return 0;
+        case effClose: close(); return 0;
+        case effSetProgram:
+            if (value >= 0 && value < numPrograms) setProgram((VstInt32)value);
+            return 0;
+        case effGetProgram: return getProgram();
+        // Every opcode that hands over a buffer is refused when the buffer is missing.
+        case effSetProgramName:
+            if (text) setProgramName(text);
+            return 0;
+        case effGetProgramName:
+            if (text) getProgramName(text);
+            return 0;
+        case effGetParamLabel:
+            if (text) getParameterLabel(index, text);
+            return 0;
+        case effGetParamDisplay:
+            if (text) getParameterDisplay(index, text);
+            return 0;
+        case effGetParamName:
+            if (text) getParameterName(index, text);
+            return 0;
+        case effSetSampleRate: setSampleRate(opt); return 0;
+        case effSetBlockSize: setBlockSize((VstInt32)value); return 0;
+        case effMainsChanged:
+            if (value) resume();
+            else suspend();
+            return 0;
+        case effEditGetRect:
+            return editor && ptr && editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
+        case effEditOpen: return editor && editor->open(ptr) ? 1 : 0;
+        case effEditClose:
+            if (editor) editor->close();
+            return 0;
+        case effEditIdle:
+            if (editor) editor->idle();
+            return 0;
+        case effGetChunk: return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
+        case effSetChunk:
+            // A size that does not fit the 32-bit argument must not wrap into a valid one.
+            if (!ptr || value < 0 || value > INT32_MAX) return 0;
+            return setChunk(ptr, (VstInt32)value, index != 0);
+        default: return 0;
     }
 }

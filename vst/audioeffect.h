@@ -16,7 +16,8 @@ public:
     AudioEffect(audioMasterCallback host, VstInt32 programs, VstInt32 params);
     virtual ~AudioEffect();  // deletes the editor
 
-    virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                 float opt);
 
     // State
     virtual void open() {}
@@ -28,8 +29,10 @@ public:
     virtual void setSampleRate(float newRate) { sampleRate = newRate; }
     virtual void setBlockSize(VstInt32 newSize) { blockSize = newSize; }
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
-    virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, VstInt32 /*sampleFrames*/) {}
-    virtual void process(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) {}  // deprecated
+    virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/,
+                                        VstInt32 /*sampleFrames*/) {}
+    virtual void process(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) {
+    }  // deprecated
 
     // Parameters
     virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
@@ -46,7 +49,9 @@ public:
     virtual void setProgramName(char* /*name*/) {}
     virtual void getProgramName(char* name) { *name = 0; }
     virtual VstInt32 getChunk(void** /*data*/, bool /*isPreset*/ = false) { return 0; }
-    virtual VstInt32 setChunk(void* /*data*/, VstInt32 /*byteSize*/, bool /*isPreset*/ = false) { return 0; }
+    virtual VstInt32 setChunk(void* /*data*/, VstInt32 /*byteSize*/, bool /*isPreset*/ = false) {
+        return 0;
+    }
 
     // What the record tells the host
     virtual void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
@@ -54,7 +59,9 @@ public:
     virtual void setNumOutputs(VstInt32 n) { cEffect.numOutputs = n; }
     virtual void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
     virtual void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
-    virtual void canDoubleReplacing(bool state = true) { setFlag(effFlagsCanDoubleReplacing, state); }
+    virtual void canDoubleReplacing(bool state = true) {
+        setFlag(effFlagsCanDoubleReplacing, state);
+    }
     virtual void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
     virtual void canMono(bool state = true) { setFlag(effFlagsCanMono, state); }  // deprecated flag
     // Takes ownership; sets or clears the has-editor flag.
@@ -73,8 +80,8 @@ public:
 protected:
     void setFlag(VstInt32 flag, bool state);
     // The host callback, or 0 when there is none.
-    VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0);
+    VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0);
 
     audioMasterCallback audioMaster;
     AEffEditor* editor = nullptr;

@@ -41,7 +41,8 @@ void setDirectTap(ReverbEngine& e, float gainL, float gainR) {
 struct Block {
     std::vector<float> in1, in2;
     std::vector<std::vector<float>> out;
-    explicit Block(int n) : in1(noise(n, 3)), in2(noise(n, 7)), out(6, std::vector<float>(n, 99.0f)) {}
+    explicit Block(int n)
+        : in1(noise(n, 3)), in2(noise(n, 7)), out(6, std::vector<float>(n, 99.0f)) {}
     void run(ReverbEngine& e) {
         float* ins[2] = {in1.data(), in2.data()};
         float* outs[6];
@@ -211,8 +212,8 @@ TEST(BlockProcessing, NonFiniteInputDoesNotStayInTheHistories) {
 
 TEST(BlockProcessing, ValuesBeyondTheRangeNeverMakeTheRoomExplode) {
     const std::pair<int, float> cases[] = {
-        {3, 2.0f}, {7, 50.0f}, {4, 999.0f}, {2, -5.0f}, {3, -5.0f}, {6, -5.0f}, {7, -5.0f},
-        {2, 0.0f},  // no absorption at all, with the most scatter below
+        {3, 2.0f},  {7, 50.0f}, {4, 999.0f}, {2, -5.0f}, {3, -5.0f},
+        {6, -5.0f}, {7, -5.0f}, {2, 0.0f},  // no absorption at all, with the most scatter below
     };
     for (auto [index, value] : cases) {
         auto e = makeEngine();

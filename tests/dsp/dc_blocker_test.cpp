@@ -46,7 +46,7 @@ TEST(DcBlocker, AConstantInputSettlesToZero) {
         const float weight = dcBlockWeight(kDcBlockCorner, rate);
         float y = 0;
         for (int j = 0; j < int(rate); ++j) y = b.process(0.5f, weight);  // one second
-        EXPECT_LT(std::fabs(y), 0.5f * 1e-5f) << rate;  // e^(-2 pi 2) is 3.5e-6
+        EXPECT_LT(std::fabs(y), 0.5f * 1e-5f) << rate;                    // e^(-2 pi 2) is 3.5e-6
     }
 }
 

@@ -101,7 +101,8 @@ TEST_F(DiffuserTest, LinesDrawInOrderFromTheFixedSeed) {
             const float h = 44100.0f / ((10.0f + 30.0f * float(rate) / 32768.0f) * 0.083333336f);
             EXPECT_EQ(d->lines[line].readIndex, readStart) << line;
             EXPECT_EQ(d->lines[line].lfoHalfPeriod, int(h)) << line;
-            EXPECT_FLOAT_EQ(d->lines[line].lfoStep * (d->lines[line].lfoStep > 0 ? 1 : -1), 1.0f / h);
+            EXPECT_FLOAT_EQ(d->lines[line].lfoStep * (d->lines[line].lfoStep > 0 ? 1 : -1),
+                            1.0f / h);
         }
     }
 }
@@ -109,13 +110,15 @@ TEST_F(DiffuserTest, LinesDrawInOrderFromTheFixedSeed) {
 TEST_F(DiffuserTest, LayoutDependsOnTheRateAlone) {
     prepare(48000.0f);
     std::vector<int> first;
-    for (const auto& L : d->lines) first.insert(first.end(), {L.readIndex, L.writeIndex, L.lfoCounter});
+    for (const auto& L : d->lines)
+        first.insert(first.end(), {L.readIndex, L.writeIndex, L.lfoCounter});
     seedRandom(12345);
     drawRandom();
     mono(0, 5000);
     prepare(48000.0f);
     std::vector<int> second;
-    for (const auto& L : d->lines) second.insert(second.end(), {L.readIndex, L.writeIndex, L.lfoCounter});
+    for (const auto& L : d->lines)
+        second.insert(second.end(), {L.readIndex, L.writeIndex, L.lfoCounter});
     EXPECT_EQ(first, second);
 }
 
@@ -123,9 +126,16 @@ TEST_F(DiffuserTest, LayoutDependsOnTheRateAlone) {
 
 TEST_F(DiffuserTest, FeedbackIsSizeOverRootEightWithTheLoopGainKeptBelowOne) {
     prepare();
-    struct Case { float size, loopGain; } cases[] = {
-        {0.0f, 0.0f}, {-0.5f, -0.5f}, {-0.99f, -0.99f}, {-1.00064f, -kMaxDiffusionLoopGain},
-        {-7.0f, -kMaxDiffusionLoopGain}, {3.0f, kMaxDiffusionLoopGain}, {kNaN, 0.0f}, {-kInf, -kMaxDiffusionLoopGain}};
+    struct Case {
+        float size, loopGain;
+    } cases[] = {{0.0f, 0.0f},
+                 {-0.5f, -0.5f},
+                 {-0.99f, -0.99f},
+                 {-1.00064f, -kMaxDiffusionLoopGain},
+                 {-7.0f, -kMaxDiffusionLoopGain},
+                 {3.0f, kMaxDiffusionLoopGain},
+                 {kNaN, 0.0f},
+                 {-kInf, -kMaxDiffusionLoopGain}};
     for (const auto& c : cases) {
         d->configure(c.size, 1.0f, 0.5f, 0.0f);
         for (const auto& L : d->lines) ASSERT_EQ(L.feedback, c.loopGain / 2.8284271f) << c.size;
@@ -144,11 +154,15 @@ TEST_F(DiffuserTest, OutGainIsDecayTimesTwoSeventhsTimesGainCubed) {
 TEST_F(DiffuserTest, BendAtExactlyHalfIsNormalModeAndAnyOtherValueBendsEveryLine) {
     const float justAbove = std::nextafter(0.5f, 1.0f);
     const float justBelow = std::nextafter(0.5f, 0.0f);
-    struct Case { float rate, bend; int active; int base; bool negative; } cases[] = {
-        {44100, 0.5f, 0, 0, false},      {44100, justAbove, 1, 0, false},
-        {44100, justBelow, 1, 0, false}, {44100, 1.0f, 1, 30, false},
-        {44100, 0.0f, 1, -30, true},     {22050, 1.0f, 1, 60, false},
-        {88200, 0.25f, 1, -7, true},     {44100, kNaN, 0, 0, false}};
+    struct Case {
+        float rate, bend;
+        int active;
+        int base;
+        bool negative;
+    } cases[] = {{44100, 0.5f, 0, 0, false},      {44100, justAbove, 1, 0, false},
+                 {44100, justBelow, 1, 0, false}, {44100, 1.0f, 1, 30, false},
+                 {44100, 0.0f, 1, -30, true},     {22050, 1.0f, 1, 60, false},
+                 {88200, 0.25f, 1, -7, true},     {44100, kNaN, 0, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " " << c.bend);
         ASSERT_TRUE(d->prepare(c.rate));
@@ -381,7 +395,8 @@ TEST_F(DiffuserTest, BlockSizesGiveTheSameSamples) {
     auto in = noise(20000, 21);
     auto run = [&](int block, float bend) {
         prepare();
-        d->configure(-0.95f, 1.3f, 0.5f, 200.0f);  // the bend phase runs on until the centre resets it
+        d->configure(-0.95f, 1.3f, 0.5f,
+                     200.0f);  // the bend phase runs on until the centre resets it
         d->configure(-0.95f, 1.3f, bend, 200.0f);
         std::copy(in.begin(), in.end(), a.begin());
         std::copy(in.rbegin(), in.rend(), b.begin());
@@ -392,7 +407,8 @@ TEST_F(DiffuserTest, BlockSizesGiveTheSameSamples) {
     };
     for (float bend : {0.5f, 0.8f}) {
         const auto whole = run(20000, bend);
-        for (int block : {1, 3, 64, 1000}) EXPECT_EQ(run(block, bend), whole) << block << " " << bend;
+        for (int block : {1, 3, 64, 1000})
+            EXPECT_EQ(run(block, bend), whole) << block << " " << bend;
     }
 }
 
@@ -407,7 +423,8 @@ TEST_F(DiffuserTest, ChunksEqualThePlainNetworkBitForBit) {
         int start;
     };
     const Case cases[] = {
-        {44100.0f, -0.95f, 1.3f, 200.0f, true, 0},   {48000.0f, -0.5f, 1.0f, 0.0f, false, 7},
+        {44100.0f, -0.95f, 1.3f, 200.0f, true, 0},
+        {48000.0f, -0.5f, 1.0f, 0.0f, false, 7},
         {96000.0f, -0.99f, 1.58f, 300.0f, true, kHistory - 5000},
         {8000.0f, -0.9f, 1.0f, 300.0f, true, 100},  // reads passing the write position
         {22050.0f, 0.0f, 0.7f, 37.5f, false, kHistory - 1},
@@ -420,7 +437,8 @@ TEST_F(DiffuserTest, ChunksEqualThePlainNetworkBitForBit) {
         SCOPED_TRACE(c.rate);
         prepare(c.rate);
         ASSERT_TRUE(plainDiffuser->prepare(c.rate));
-        for (Diffuser* x : {d.get(), plainDiffuser.get()}) x->configure(c.size, c.gain, 0.5f, c.mod);
+        for (Diffuser* x : {d.get(), plainDiffuser.get()})
+            x->configure(c.size, c.gain, 0.5f, c.mod);
         for (int j = 0; j < 40000; ++j) {
             const int p = (c.start + j) & kMask;
             a[p] = pa[p] = in[j];

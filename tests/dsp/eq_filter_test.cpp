@@ -35,8 +35,8 @@ struct EqResponseTest : ::testing::Test {
     std::unique_ptr<EQfilter> f[4];
     void chain(const Band (&bands)[4], bool bandwidthMode = true) {
         for (int i = 0; i < 4; ++i)
-            f[i] = std::make_unique<EQfilter>(bands[i].type, bands[i].gain, bands[i].frequency, kRate,
-                                              bands[i].width, bandwidthMode);
+            f[i] = std::make_unique<EQfilter>(bands[i].type, bands[i].gain, bands[i].frequency,
+                                              kRate, bands[i].width, bandwidthMode);
         response->compute(f[0].get(), f[1].get(), f[2].get(), f[3].get());
     }
     double chainMagnitude(double hz) const {
@@ -50,12 +50,15 @@ struct EqResponseTest : ::testing::Test {
 
 TEST(EQfilterTest, EveryTypeHasItsShapeAtDcCentreAndNyquist) {
     const float A2 = std::pow(10.0f, 0.1f * 12.0f);  // gain 12 reaches 24 dB
-    struct Case { int type; float gain; double dc, centre, nyquist; } cases[] = {
-        {kEqLowPass, 0, 1, -1, 0},         {kEqHighPass, 0, 0, -1, 1},
-        {kEqBandPass, 0, 0, 1, 0},         {kEqNotch, 0, 1, 0, 1},
-        {kEqPeaking, 12, 1, A2, 1},        {kEqPeaking, -12, 1, 1 / A2, 1},
-        {kEqLowShelf, 12, A2, -1, 1},      {kEqLowShelf, -12, 1 / A2, -1, 1},
-        {kEqHighShelf, 12, 1, -1, A2},     {kEqHighShelf, -12, 1, -1, 1 / A2}};
+    struct Case {
+        int type;
+        float gain;
+        double dc, centre, nyquist;
+    } cases[] = {{kEqLowPass, 0, 1, -1, 0},     {kEqHighPass, 0, 0, -1, 1},
+                 {kEqBandPass, 0, 0, 1, 0},     {kEqNotch, 0, 1, 0, 1},
+                 {kEqPeaking, 12, 1, A2, 1},    {kEqPeaking, -12, 1, 1 / A2, 1},
+                 {kEqLowShelf, 12, A2, -1, 1},  {kEqLowShelf, -12, 1 / A2, -1, 1},
+                 {kEqHighShelf, 12, 1, -1, A2}, {kEqHighShelf, -12, 1, -1, 1 / A2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " gain " << c.gain);
         EQfilter f(c.type, c.gain, 2000.0f, kRate, 1.0f, true);
@@ -97,24 +100,36 @@ TEST(EQfilterTest, ShelfWidthZeroStaysFinite) {
     for (int type : {kEqLowShelf, kEqHighShelf}) {
         EQfilter f(type, 10.0f, 1000.0f, kRate, 0.0f, true);
         float peak = 0;
-        for (int n = 0; n < 20000; ++n) peak = std::max(peak, std::fabs(f.process(n % 100 == 0 ? 1.0f : 0.0f)));
+        for (int n = 0; n < 20000; ++n)
+            peak = std::max(peak, std::fabs(f.process(n % 100 == 0 ? 1.0f : 0.0f)));
         EXPECT_TRUE(std::isfinite(peak)) << type;
         EXPECT_LT(peak, 100.0f) << type;
     }
 }
 
 TEST(EQfilterTest, UnusableDesignsAreRefusedAndKeepTheCoefficients) {
-    struct Case { int type; float gain, frequency, rate, width; } cases[] = {
-        {kEqPeaking, 6, 1000, 0, 1},      {kEqPeaking, 6, 1000, -1, 1},
-        {kEqPeaking, 6, 1000, kNaN, 1},   {kEqPeaking, kNaN, 1000, kRate, 1},
-        {kEqPeaking, 6, kNaN, kRate, 1},  {kEqPeaking, 6, 1000, kRate, kNaN},
-        {kEqLowShelf, 6, 0, kRate, 1},    {7, 6, 1000, kRate, 1},
-        {-1, 6, 1000, kRate, 1},          {kEqLowPass, 0, 1000, kRate, -1},
-        {kEqPeaking, 6, 22050, kRate, 1}, {kEqPeaking, 6, 30000, kRate, 1},
-        {kEqPeaking, 6, -100, kRate, 1},  {kEqPeaking, 1e6f, 1000, kRate, 1},
-        {kEqPeaking, -1e6f, 1000, kRate, 1}, {kEqHighShelf, 6, 1000, kRate, -1e-9f}};
+    struct Case {
+        int type;
+        float gain, frequency, rate, width;
+    } cases[] = {{kEqPeaking, 6, 1000, 0, 1},
+                 {kEqPeaking, 6, 1000, -1, 1},
+                 {kEqPeaking, 6, 1000, kNaN, 1},
+                 {kEqPeaking, kNaN, 1000, kRate, 1},
+                 {kEqPeaking, 6, kNaN, kRate, 1},
+                 {kEqPeaking, 6, 1000, kRate, kNaN},
+                 {kEqLowShelf, 6, 0, kRate, 1},
+                 {7, 6, 1000, kRate, 1},
+                 {-1, 6, 1000, kRate, 1},
+                 {kEqLowPass, 0, 1000, kRate, -1},
+                 {kEqPeaking, 6, 22050, kRate, 1},
+                 {kEqPeaking, 6, 30000, kRate, 1},
+                 {kEqPeaking, 6, -100, kRate, 1},
+                 {kEqPeaking, 1e6f, 1000, kRate, 1},
+                 {kEqPeaking, -1e6f, 1000, kRate, 1},
+                 {kEqHighShelf, 6, 1000, kRate, -1e-9f}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.type << " " << c.gain << " " << c.frequency << " " << c.rate << " " << c.width);
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.gain << " " << c.frequency << " "
+                                        << c.rate << " " << c.width);
         EQfilter f(kEqPeaking, 3.0f, 500.0f, kRate, 1.0f, true);
         const float before[5] = {f.b0, f.b1, f.b2, f.a1, f.a2};
         EXPECT_FALSE(f.setup(c.type, c.gain, c.frequency, c.rate, c.width, true));
@@ -159,14 +174,18 @@ TEST(EQfilterTest, ProcessIsTheDirectFormRecursion) {
 // ---- response curve ----
 
 TEST_F(EqResponseTest, AllGainsZeroIsFlat) {
-    chain({{kEqLowShelf, 0, 200, 0.6f}, {kEqPeaking, 0, 1000, 1.0f}, {kEqPeaking, 0, 2500, 5.0f},
+    chain({{kEqLowShelf, 0, 200, 0.6f},
+           {kEqPeaking, 0, 1000, 1.0f},
+           {kEqPeaking, 0, 2500, 5.0f},
            {kEqHighShelf, 0, 8000, 0.2f}});
     for (int k = 0; k <= 4096; ++k) ASSERT_NEAR(response->spectrum[k], 0.0f, 1e-4f) << k;
     for (const auto& band : f) EXPECT_NEAR(band->process(0.5f), 0.5f, 1e-6f);
 }
 
 TEST_F(EqResponseTest, PeakAtFifteenShowsAboutTwoAndAQuarterNearItsCentre) {
-    chain({{kEqLowShelf, 0, 200, 0.6f}, {kEqPeaking, 15, 1000, 1.0f}, {kEqPeaking, 0, 2500, 1.0f},
+    chain({{kEqLowShelf, 0, 200, 0.6f},
+           {kEqPeaking, 15, 1000, 1.0f},
+           {kEqPeaking, 0, 2500, 1.0f},
            {kEqHighShelf, 0, 8000, 0.6f}});
     EXPECT_NEAR(response->spectrum[binOf(1000)], 2.25f, 0.01f);
     EXPECT_NEAR(response->spectrum[0], 0.0f, 1e-3f);
@@ -174,14 +193,18 @@ TEST_F(EqResponseTest, PeakAtFifteenShowsAboutTwoAndAQuarterNearItsCentre) {
 }
 
 TEST_F(EqResponseTest, LowShelfAtMinusFifteenShowsMinusTwoAndAQuarterAtDc) {
-    chain({{kEqLowShelf, -15, 300, 0.6f}, {kEqPeaking, 0, 1000, 1.0f}, {kEqPeaking, 0, 2500, 1.0f},
+    chain({{kEqLowShelf, -15, 300, 0.6f},
+           {kEqPeaking, 0, 1000, 1.0f},
+           {kEqPeaking, 0, 2500, 1.0f},
            {kEqHighShelf, 0, 8000, 0.6f}});
     EXPECT_NEAR(response->spectrum[0], -2.25f, 0.01f);
     EXPECT_NEAR(response->spectrum[4096], 0.0f, 1e-3f);
 }
 
 TEST_F(EqResponseTest, EveryBinIsOneAndAHalfTimesTheLogMagnitude) {
-    chain({{kEqLowShelf, 6, 150, 0.5f}, {kEqPeaking, -9, 700, 0.8f}, {kEqPeaking, 12, 4000, 2.0f},
+    chain({{kEqLowShelf, 6, 150, 0.5f},
+           {kEqPeaking, -9, 700, 0.8f},
+           {kEqPeaking, 12, 4000, 2.0f},
            {kEqHighShelf, -6, 9000, 0.4f}});
     for (int k = 0; k <= 4096; ++k) {
         const double expected = 1.5 * std::log10(chainMagnitude(k * kRate / kEqResponseLength));
@@ -190,7 +213,9 @@ TEST_F(EqResponseTest, EveryBinIsOneAndAHalfTimesTheLogMagnitude) {
 }
 
 TEST_F(EqResponseTest, ComputeStartsFromAClearedStateEachTime) {
-    chain({{kEqLowShelf, 6, 150, 0.5f}, {kEqPeaking, -9, 700, 0.8f}, {kEqPeaking, 12, 4000, 2.0f},
+    chain({{kEqLowShelf, 6, 150, 0.5f},
+           {kEqPeaking, -9, 700, 0.8f},
+           {kEqPeaking, 12, 4000, 2.0f},
            {kEqHighShelf, -6, 9000, 0.4f}});
     std::vector<float> first(response->spectrum, response->spectrum + 4097);
     for (int n = 0; n < 100; ++n) f[2]->process(1.0f);

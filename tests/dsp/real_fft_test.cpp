@@ -49,8 +49,10 @@ TEST(RealFFTTest, MatchesANaiveTransformInTheHalfComplexLayout) {
 }
 
 TEST(RealFFTTest, TablesFollowTheLength) {
-    struct Case { int n, bits, cosines, buffer; } cases[] = {
-        {1, 0, 0, 0}, {4, 2, 0, 0}, {8, 3, 0, 8}, {16, 4, 4, 16}, {64, 6, 28, 64}, {8192, 13, 4092, 8192}};
+    struct Case {
+        int n, bits, cosines, buffer;
+    } cases[] = {{1, 0, 0, 0},   {4, 2, 0, 0},    {8, 3, 0, 8},
+                 {16, 4, 4, 16}, {64, 6, 28, 64}, {8192, 13, 4092, 8192}};
     for (const auto& c : cases) {
         RealFFT fft(c.n);
         EXPECT_EQ(fft.numBits, c.bits) << c.n;

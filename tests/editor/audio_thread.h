@@ -48,11 +48,13 @@ private:
         const auto start = std::chrono::steady_clock::now();
         for (long at = 0; !stopping; at += kBlock) {
             if (speed > 0)
-                std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(double(at) * 1e6 / kRate / speed)));
+                std::this_thread::sleep_until(
+                    start + std::chrono::microseconds(int64_t(double(at) * 1e6 / kRate / speed)));
             for (int j = 0; j < kBlock; ++j) {
                 const long t = at + j;
-                in[j] = input == impulses ? (t % kImpulseSpacing == 0 ? 1.f : 0.f)
-                                          : 0.5f * std::sin(6.2831853f * float(t % kSinePeriod) / kSinePeriod);
+                in[j] = input == impulses
+                            ? (t % kImpulseSpacing == 0 ? 1.f : 0.f)
+                            : 0.5f * std::sin(6.2831853f * float(t % kSinePeriod) / kSinePeriod);
             }
             const bool recording = at + kBlock <= long(output.size());
             outs[0] = recording ? output.data() + at : scratch.data();

@@ -7,7 +7,8 @@ namespace kelvoran::testing {
 
 inline bool nearColour(uint32_t pixel, uint32_t colour, int tolerance = 8) {
     for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > tolerance) return false;
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > tolerance)
+            return false;
     return true;
 }
 

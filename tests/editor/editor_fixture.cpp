@@ -13,20 +13,25 @@ HostLog& hostLog() {
     return log;
 }
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt) {
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr,
+                                   float opt) {
     HostLog& log = hostLog();
     switch (opcode) {
         case audioMasterVersion: return 2400;
         case audioMasterAutomate: log.automated.push_back({index, opt}); return 1;
-        case audioMasterBeginEdit: log.gestures.push_back("begin " + std::to_string(index)); return 1;
+        case audioMasterBeginEdit:
+            log.gestures.push_back("begin " + std::to_string(index));
+            return 1;
         case audioMasterEndEdit: log.gestures.push_back("end " + std::to_string(index)); return 1;
         case audioMasterCanDo:
-            return ptr && std::strcmp(static_cast<const char*>(ptr), "openFileSelector") == 0 && log.fileDialog;
+            return ptr && std::strcmp(static_cast<const char*>(ptr), "openFileSelector") == 0 &&
+                   log.fileDialog;
         case audioMasterOpenFileSelector: {
             auto* select = static_cast<VstFileSelect*>(ptr);
             log.dialogTitles.push_back(select->title);
             if (log.chosenPath.empty()) return 1;
-            std::strncpy(select->returnPath, log.chosenPath.c_str(), size_t(select->sizeReturnPath) - 1);
+            std::strncpy(select->returnPath, log.chosenPath.c_str(),
+                         size_t(select->sizeReturnPath) - 1);
             select->nbReturnPath = 1;
             return 1;
         }

@@ -24,8 +24,8 @@ struct HostLog {
     std::vector<std::string> dialogTitles;
 };
 HostLog& hostLog();
-VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                   void* ptr, float opt);
+VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                   VstIntPtr value, void* ptr, float opt);
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -48,7 +48,10 @@ protected:
     void press(long x, long y, long buttons = kLButton);
     void move(long x, long y, long buttons = kLButton);
     void release(long x, long y, long buttons = 0);
-    void click(long x, long y, long buttons = kLButton) { press(x, y, buttons); release(x, y); }
+    void click(long x, long y, long buttons = kLButton) {
+        press(x, y, buttons);
+        release(x, y);
+    }
     void typeText(const std::string& text);
     void key(int character, unsigned char virt = 0);
 

@@ -10,8 +10,8 @@
 #include "editor/anim_screen.h"
 #include "editor/custom_controls.h"
 #include "editor_fixture.h"
-#include "presets/factory.h"
 #include "engine/formatters.h"
+#include "presets/factory.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -19,10 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every tag open creates, in the frame.
-const long kAllTags[] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-    28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 48, 49, 50, 51, 52, 53, 54, 55, 56,
-    57, 58, 64, 65, 66, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 79, 80, 81};
+const long kAllTags[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                         19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
+                         38, 39, 40, 41, 42, 43, 44, 45, 46, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
+                         58, 64, 65, 66, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 79, 80, 81};
 
 class EditorWindow : public EditorTest {
 protected:
@@ -38,7 +38,9 @@ protected:
                 if (d->getViewSize() == r && !dynamic_cast<CControl*>(d)->getListener()) return d;
         return nullptr;
     }
-    static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+    static CPoint centre(const CRect& r) {
+        return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
     void clickAt(const CRect& r) {
         const CPoint p = centre(r);
         click(p.h, p.v);
@@ -57,7 +59,8 @@ protected:
         return false;
     }
     std::string scratch(const std::string& name) {
-        const fs::path dir = fs::temp_directory_path() / ("kelvoran_editor_" + std::to_string(::getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("kelvoran_editor_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         return (dir / name).string();
     }
@@ -182,7 +185,7 @@ TEST_F(EditorWindow, MovedPositionsReachTheHostFromTheNextRedraw) {
     render();
     ASSERT_TRUE(automated(kListenerX));
     // Every position is announced in whole metres x 0.02; the listener's new one among them.
-    const float metres[] = {engine().earsX, engine().earsY, engine().source1X,
+    const float metres[] = {engine().earsX,    engine().earsY,    engine().source1X,
                             engine().source1Y, engine().source2X, engine().source2Y};
     for (const auto& a : hostLog().automated) {
         ASSERT_GE(a.first, kListenerX);
@@ -324,7 +327,8 @@ protected:
         effect->processReplacing(in, out, 512);
     }
     std::vector<float> silence = std::vector<float>(512);
-    std::vector<std::vector<float>> outs = std::vector<std::vector<float>>(6, std::vector<float>(512));
+    std::vector<std::vector<float>> outs =
+        std::vector<std::vector<float>>(6, std::vector<float>(512));
     int n = 0;
 };
 

@@ -49,7 +49,8 @@ TEST_F(EqViewTest, ClickNearABandLineSelectsThatBand) {
             render();
             // the chosen band's line is light, the others stay dim
             for (int other = 0; other < 4; ++other)
-                EXPECT_EQ(pixel(bandLine(other), 8 + 300), other == b ? rgb(210, 210, 210) : rgb(120, 150, 150));
+                EXPECT_EQ(pixel(bandLine(other), 8 + 300),
+                          other == b ? rgb(210, 210, 210) : rgb(120, 150, 150));
             release(bandLine(b) + dx, 250);
             EXPECT_EQ(eq().selectedBand, -1);
         }
@@ -61,7 +62,8 @@ TEST_F(EqViewTest, ClickExactlyBetweenTwoBandsSelectsTheLowerNumbered) {
     long x = 40;
     float u = 0;
     for (; x < 400; ++x) {
-        u = EqView::frequencyParameter(std::clamp(EqView::mouseFrequency(x, rate()), 20.f, 16000.f));
+        u = EqView::frequencyParameter(
+            std::clamp(EqView::mouseFrequency(x, rate()), 20.f, 16000.f));
         if (u > 0.26f && u < 0.36f) break;
     }
     ASSERT_LT(x, 400);
@@ -94,9 +96,11 @@ TEST_F(EqViewTest, LeftDragStopsFrequencyAtOneAndGainAtZeroAndAutomatesTheKnobs)
     // the other bands keep their values; every frequency and gain knob announced itself
     EXPECT_NEAR(parameter(kEq1Freq), 0.2f, 1e-6f);
     EXPECT_NEAR(parameter(kEq3Freq), 0.6f, 1e-6f);
-    for (int index : {kEq1Freq, kEq2Freq, kEq3Freq, kEq4Freq, kEq1Gain, kEq2Gain, kEq3Gain, kEq4Gain})
+    for (int index :
+         {kEq1Freq, kEq2Freq, kEq3Freq, kEq4Freq, kEq1Gain, kEq2Gain, kEq3Gain, kEq4Gain})
         EXPECT_TRUE(automated(index)) << index;
-    for (int index : {kEq1Width, kEq2Width, kEq3Width, kEq4Width}) EXPECT_FALSE(automated(index)) << index;
+    for (int index : {kEq1Width, kEq2Width, kEq3Width, kEq4Width})
+        EXPECT_FALSE(automated(index)) << index;
     EXPECT_EQ(hostLog().automated.back(), (std::pair<int, float>(kEq4Gain, parameter(kEq4Gain))));
 }
 
@@ -112,14 +116,15 @@ TEST_F(EqViewTest, RightDragSetsTheWidthOnly) {
     move(-500, y0, kRButton);
     EXPECT_EQ(parameter(kEq3Width), 0.0f);
     release(-500, y0);
-    for (int index : {kEq1Width, kEq2Width, kEq3Width, kEq4Width}) EXPECT_TRUE(automated(index)) << index;
+    for (int index : {kEq1Width, kEq2Width, kEq3Width, kEq4Width})
+        EXPECT_TRUE(automated(index)) << index;
     EXPECT_FALSE(automated(kEq3Freq));
 }
 
 TEST_F(EqViewTest, ImageShowsTheCurveBandNumbersAndLabels) {
     const long x = bandLine(2) + 3;
     EXPECT_NE(pixel(x, 8 + 200), rgb(40, 100, 180));  // flat: nothing above the 0 dB line
-    effect->setParameter(kEq3Gain, 1.0f);              // +15 dB peak
+    effect->setParameter(kEq3Gain, 1.0f);             // +15 dB peak
     render();
     EXPECT_EQ(pixel(x, 8 + 200), rgb(40, 100, 180));
     EXPECT_EQ(pixel(x, 8 + 150), rgb(40, 100, 180));
@@ -140,7 +145,8 @@ TEST_F(EqViewTest, LabelsOfNearbyBandsDoNotOverlap) {
     EXPECT_GT(countPixels(aboveFirst, rgb(80, 80, 100)), 200);
     EXPECT_GT(countPixels(belowSecond, rgb(80, 80, 100)), 200);
     // far apart, every label keeps its place above the flat curve
-    EXPECT_GT(countPixels(CRect(bandLine(3) - 18, 8 + 204 - 23, bandLine(3) + 17, 8 + 204 - 11), rgb(80, 80, 100)),
+    EXPECT_GT(countPixels(CRect(bandLine(3) - 18, 8 + 204 - 23, bandLine(3) + 17, 8 + 204 - 11),
+                          rgb(80, 80, 100)),
               200);
 }
 

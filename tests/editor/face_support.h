@@ -14,7 +14,8 @@ inline uint32_t bitmapPixel(CBitmap* b, long x, long y) {
     cairo_surface_t* s = b->getSurface();
     cairo_surface_flush(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
-    return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] & 0xFFFFFF;
+    return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] &
+           0xFFFFFF;
 }
 
 constexpr uint32_t rgb(unsigned r, unsigned g, unsigned b) { return (r << 16) | (g << 8) | b; }
@@ -39,7 +40,8 @@ protected:
         CBitmap* b = editor().bitmap(id);
         for (long y = r.top; y < r.bottom; ++y)
             for (long x = r.left; x < r.right; ++x)
-                if (pixel(x, y) != bitmapPixel(b, x - r.left + offset.h, y - r.top + offset.v)) return false;
+                if (pixel(x, y) != bitmapPixel(b, x - r.left + offset.h, y - r.top + offset.v))
+                    return false;
         return true;
     }
     int countPixels(const CRect& r, uint32_t colour) {

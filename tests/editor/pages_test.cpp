@@ -55,7 +55,8 @@ TEST_F(HelpTest, HeadingsAreThoseOfTheManualInOrder) {
         {"DRAWING THE AREA:", "SOURCES & LISTENERS:"},
         {"WALL EFFECT PARAMETERS:", "RAY COUNT:", "AIR EFFECT:"},
         {"SIGNAL RETURN:", "OUTPUT:", "INPUT PINS:"},
-        {"OUTPUT PINS:", "STEREO BUTTON:", "REVERSE BUTTON:", "OUTPUTS BUTTON:", "SURROUND PANNER:"},
+        {"OUTPUT PINS:", "STEREO BUTTON:", "REVERSE BUTTON:", "OUTPUTS BUTTON:",
+         "SURROUND PANNER:"},
         {"DIFFUSION CONTROL:", "DIFFUSION PITCH BEND:", "EXPORT I.R."},
         {"PARAMETRIC EQ:", "AUTOMATION:"},
     };
@@ -140,7 +141,7 @@ TEST_F(OptionsTest, ClicksOutsideTheButtonsChangeNothing) {
     clickControl(tagOptions);
     // the gap between two buttons, the boxes' own edges, and far away
     const CPoint misses[] = {{7 + 116, 8 + 136}, {7 + 120, 8 + 136}, {7 + 112, 8 + 136},
-                             {7 + 60, 8 + 128}, {7 + 60, 8 + 144}, {7 + 300, 8 + 136}};
+                             {7 + 60, 8 + 128},  {7 + 60, 8 + 144},  {7 + 300, 8 + 136}};
     for (const CPoint& p : misses) {
         click(p.h, p.v);
         EXPECT_EQ(flags(), prefKeepDry) << p.h << "," << p.v;
@@ -154,7 +155,7 @@ TEST_F(OptionsTest, RowsFollowFlagsChangedElsewhere) {
     open();
     clickControl(tagOptions);
     engine().bankHeader.preferenceFlags = prefKeepDry;  // e.g. a bank the host restored
-    clickRowButton(32, 128, 1);               // Circular
+    clickRowButton(32, 128, 1);                         // Circular
     EXPECT_EQ(flags(), prefCircularKnobs | prefKeepDry);
 }
 
@@ -177,8 +178,9 @@ class ExportTest : public FaceTest {
 protected:
     void SetUp() override {
         FaceTest::SetUp();
-        folder = fs::temp_directory_path() / ("kelvoran_export_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() /
+                 ("kelvoran_export_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
         hostLog().fileDialog = true;
         effect->setProgram(26);  // a short drum room: a quick export
@@ -241,7 +243,8 @@ TEST_F(ExportTest, ChosenSettingsReachTheExporterAndTheFileIsWritten) {
     ASSERT_GT(bytes, 0u);
     EXPECT_EQ(bytes % (1024 * 2 * 4), 0u);
     std::vector<float> samples(bytes / 4);
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(samples.data()), std::streamsize(bytes));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(samples.data()), std::streamsize(bytes));
     float peak = 0;
     for (float s : samples) peak = std::max(peak, std::fabs(s));
     EXPECT_NEAR(peak, 1.0f, 0.02f);
@@ -268,7 +271,8 @@ TEST_F(ExportTest, FileTypeFollowsTheFormat) {
         int choice;
         const char* name;
         const char* extension;
-    } cases[] = {{0, "16 bit WAV", "wav"}, {1, "32 IEEE float WAV", "wav"}, {2, "32 IEEE float RAW", "raw"}};
+    } cases[] = {
+        {0, "16 bit WAV", "wav"}, {1, "32 IEEE float WAV", "wav"}, {2, "32 IEEE float RAW", "raw"}};
     for (const auto& c : cases) {
         clickRowButton(32, 184, c.choice);
         clickSave();  // cancelled
@@ -289,10 +293,10 @@ TEST_F(ExportTest, ReopeningShowsTheInitialChoices) {
     editor().close();
     open();
     render();
-    EXPECT_EQ(page().rate.selected, 0);      // 44100
-    EXPECT_EQ(page().format.selected, 0);    // 16 bit Wav
-    EXPECT_EQ(page().files.selected, 1);     // Stereo files
-    EXPECT_EQ(page().normalise.selected, 1); // On
+    EXPECT_EQ(page().rate.selected, 0);       // 44100
+    EXPECT_EQ(page().format.selected, 0);     // 16 bit Wav
+    EXPECT_EQ(page().files.selected, 1);      // Stereo files
+    EXPECT_EQ(page().normalise.selected, 1);  // On
     EXPECT_EQ(page().save.selected, -1);
 }
 

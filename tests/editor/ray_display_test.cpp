@@ -33,7 +33,9 @@ struct Canvas {
     uint32_t at(long x, long y) {
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);
-        return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] & 0xFFFFFF;
+        return reinterpret_cast<const uint32_t*>(data +
+                                                 y * cairo_image_surface_get_stride(surface))[x] &
+               0xFFFFFF;
     }
 };
 
@@ -131,9 +133,9 @@ TEST(KnobOverlay, ScatterShowsFirstReflectionsRayCountTheEmissionDirections) {
     EXPECT_EQ(scatter.at(8 * 20 + 10, 8 * 10 + 10 + 25), 0u);
     Canvas rays;
     drawKnobOverlay(rays.context, *copy, overlayRayCount, engine);
-    EXPECT_EQ(rays.at(8 * 10 + 11 + 25, 8 * 30 + 11), kOverlay);   // source 1, along +x
+    EXPECT_EQ(rays.at(8 * 10 + 11 + 25, 8 * 30 + 11), kOverlay);  // source 1, along +x
     EXPECT_EQ(rays.at(8 * 10 + 11 + 15, 8 * 30 + 11), 0u);
-    EXPECT_EQ(rays.at(8 * 40 + 11, 8 * 30 + 11 + 25), kOverlay);   // source 2, along +y
+    EXPECT_EQ(rays.at(8 * 40 + 11, 8 * 30 + 11 + 25), kOverlay);  // source 2, along +y
 }
 
 // On the screen, from the copies the tracer publishes while the editor idles.
@@ -170,7 +172,8 @@ TEST_F(RayScreenTest, KnobOverlaysShowForTenRedraws) {
         float value;
         int mode;
     };
-    for (const Case& c : {Case{kWallScatter, 0.3f, overlayScatter}, Case{kNumRays, 0.5f, overlayRayCount}}) {
+    for (const Case& c :
+         {Case{kWallScatter, 0.3f, overlayScatter}, Case{kNumRays, 0.5f, overlayRayCount}}) {
         effect->setParameter(c.param, c.value);
         EXPECT_EQ(engine().overlayMode, c.mode);
         for (int i = 0; i < 10; ++i) {

@@ -4,8 +4,8 @@
 #include <tuple>
 #include <vector>
 
-#include "editor/anim_screen.h"
 #include "colour_match.h"
+#include "editor/anim_screen.h"
 #include "editor_fixture.h"
 #include "positions.h"
 
@@ -98,7 +98,8 @@ TEST_F(RoomEditorTest, BoxIsStoredAsFourWallsFromTheTopLeftCorner) {
     room().tool = toolBoxes;
     drag(30, 30, 20, 20);
     EXPECT_EQ(walls(),
-              (std::vector<WallEnds>{{20, 20, 30, 20}, {30, 20, 30, 30}, {30, 30, 20, 30}, {20, 30, 20, 20}}));
+              (std::vector<WallEnds>{
+                  {20, 20, 30, 20}, {30, 20, 30, 30}, {30, 30, 20, 30}, {20, 30, 20, 20}}));
     // Normals of a clockwise box on a y-down grid point out of it.
     EXPECT_FLOAT_EQ(engine().walls[0].ny, 1.f);
     undo();
@@ -257,7 +258,8 @@ TEST_F(RoomEditorTest, MarkersNeverLandOnEachOtherInUse) {
         place(*effect, kSource2X, 30, 25);
         setStereo(*effect, c.stereo);
         drag(25, 25, c.targetX, 25);
-        EXPECT_EQ(float(engine().earsX) == float(c.targetX), c.allowed) << "stereo " << c.stereo << " to " << c.targetX;
+        EXPECT_EQ(float(engine().earsX) == float(c.targetX), c.allowed)
+            << "stereo " << c.stereo << " to " << c.targetX;
     }
     // a source is kept off the listener
     place(*effect, kListenerX, 25, 25);
@@ -297,7 +299,7 @@ TEST_F(RoomEditorTest, WallsShowInTheRoomImageAndThePreviewWhileDragging) {
     EXPECT_EQ(pixel(15 * 8 + 12, 10 * 8 + 12), 0xAAB4BEu);  // 170, 180, 190 face of the preview
     release(px(20), px(10));
     render();
-    EXPECT_EQ(pixel(15 * 8 + 12, 10 * 8 + 12), 0xAAB4BEu);  // now in the room image
+    EXPECT_EQ(pixel(15 * 8 + 12, 10 * 8 + 12), 0xAAB4BEu);      // now in the room image
     EXPECT_EQ(pixel(15 * 8 + 12, 10 * 8 + 12 - 2), 0x78828Cu);  // 120, 130, 140 edge
     EXPECT_NE(pixel(px(15), px(10) - 1), before);
     // the image is rebuilt from the engine's room after an undo
@@ -326,7 +328,9 @@ TEST_F(RoomEditorTest, MarkersRingInTheirColours) {
         float x, y;
         uint32_t colour;
     };
-    const Case cases[] = {{0, 10, 10, 0xFF96FFu}, {1, 10, 10, 0xFF9696u}, {1, 40, 10, 0x96FF96u},
+    const Case cases[] = {{0, 10, 10, 0xFF96FFu},
+                          {1, 10, 10, 0xFF9696u},
+                          {1, 40, 10, 0x96FF96u},
                           {0, 25, 30, 0xD2D2D2u}};
     for (const Case& c : cases) {
         setStereo(*effect, c.stereo);

@@ -57,8 +57,8 @@ protected:
     // Energy of the response to the impulses in [from, to), after the direct sound.
     static double tailEnergy(const std::vector<float>& out, int from, int to) {
         double energy = 0;
-        for (int t = (from + kImpulseSpacing - 1) / kImpulseSpacing * kImpulseSpacing; t + kImpulseSpacing <= to;
-             t += kImpulseSpacing)
+        for (int t = (from + kImpulseSpacing - 1) / kImpulseSpacing * kImpulseSpacing;
+             t + kImpulseSpacing <= to; t += kImpulseSpacing)
             for (int j = 3000; j < kImpulseSpacing; ++j) energy += double(out[t + j]) * out[t + j];
         return energy;
     }
@@ -92,9 +92,9 @@ TEST_F(RoomSoundTest, DrawnBoxRingsAndDraggingItsCornersChangesTheTailWithoutACl
     render();
     click(290, 520);  // Clear: an empty program
     ASSERT_EQ(engine().numWalls, 0);
-    const std::pair<int, float> settings[] = {{kDryGain, 0.f},     {kWetGain, 0.8f},    {kDiffusionGain, 0.f},
-                                              {kWallAbsorb, 0.8f}, {kWallScatter, 0.f}, {kPreDelay, 0.5f},
-                                              {kScale, 0.5f}};
+    const std::pair<int, float> settings[] = {
+        {kDryGain, 0.f},     {kWetGain, 0.8f},  {kDiffusionGain, 0.f}, {kWallAbsorb, 0.8f},
+        {kWallScatter, 0.f}, {kPreDelay, 0.5f}, {kScale, 0.5f}};
     for (auto [index, value] : settings) effect->setParameter(index, value);
     setStereo(*effect, false);
     place(*effect, kSource1X, 20, 25);
@@ -141,19 +141,23 @@ TEST_F(RoomSoundTest, DrawnBoxRingsAndDraggingItsCornersChangesTheTailWithoutACl
     waitFor(audio, abruptAt + kRate);
 
     const std::vector<float>& out = audio.left();
-    const float steadyRatio = largestStep(out, steady[0].from, steady[0].to) / peak(out, steady[0].from, steady[0].to);
+    const float steadyRatio =
+        largestStep(out, steady[0].from, steady[0].to) / peak(out, steady[0].from, steady[0].to);
     for (int k = 0; k < 2; ++k) {
         // The tone through the changed room: same input phase, another output.
         float changed = 0;
         const int shift = (steady[k + 1].from - steady[k].from) / kSinePeriod * kSinePeriod;
         for (int t = steady[k + 1].from; t < steady[k + 1].to; ++t)
             changed = std::max(changed, std::fabs(out[t] - out[t - shift]));
-        EXPECT_GT(changed, 0.1f * peak(out, steady[k].from, steady[k].to)) << "corner " << k << ": the tail changed";
-        EXPECT_LT(clickRatio(out, steady[k + 1].from, steady[k + 1].to, steadyRatio), 1.02f) << "corner " << k;
+        EXPECT_GT(changed, 0.1f * peak(out, steady[k].from, steady[k].to))
+            << "corner " << k << ": the tail changed";
+        EXPECT_LT(clickRatio(out, steady[k + 1].from, steady[k + 1].to, steadyRatio), 1.02f)
+            << "corner " << k;
         EXPECT_LT(clickRatio(out, dragStarts[k], steady[k + 1].from, steadyRatio), 1.05f)
             << "corner " << k << ": no step beyond what the tone's level makes";
     }
-    EXPECT_GT(clickRatio(out, abruptAt, abruptAt + kRate, steadyRatio), 2.f) << "an abrupt switch is heard";
+    EXPECT_GT(clickRatio(out, abruptAt, abruptAt + kRate, steadyRatio), 2.f)
+        << "an abrupt switch is heard";
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ protected:
         open();
         screen().clearRoom();
         // a 10 x 10 m box in the middle, markers inside it
-        for (const int* w : {box[0], box[1], box[2], box[3]}) engine().appendWall(w[0], w[1], w[2], w[3]);
+        for (const int* w : {box[0], box[1], box[2], box[3]})
+            engine().appendWall(w[0], w[1], w[2], w[3]);
         place(*effect, kListenerX, 25, 27);
         place(*effect, kSource1X, 22, 23);
         place(*effect, kSource2X, 28, 23);
@@ -39,7 +40,8 @@ protected:
     // Frame pixel of a point of the 408 x 408 image.
     uint32_t imagePixel(const CPoint& p) { return pixel(p.h + 8, p.v + 8); }
 
-    static constexpr int box[4][4] = {{20, 20, 30, 20}, {30, 20, 30, 30}, {30, 30, 20, 30}, {20, 30, 20, 20}};
+    static constexpr int box[4][4] = {
+        {20, 20, 30, 20}, {30, 20, 30, 30}, {30, 30, 20, 30}, {20, 30, 20, 20}};
 };
 
 TEST_F(Scene3DTest, GeometryHoldsWallsFloorCellsAndMarkers) {
@@ -51,7 +53,8 @@ TEST_F(Scene3DTest, GeometryHoldsWallsFloorCellsAndMarkers) {
     EXPECT_FLOAT_EQ(wall.vertex[2][1], 0.25f * h + 1.f);
     EXPECT_FLOAT_EQ(wall.vertex[1][2], -5.f);
     int floor = 0;
-    for (int i = 0; i < scene().numPolygons; ++i) floor += scene().polygons[i].kind == ScenePolygon::floorCell;
+    for (int i = 0; i < scene().numPolygons; ++i)
+        floor += scene().polygons[i].kind == ScenePolygon::floorCell;
     EXPECT_EQ(floor, 100);
     // every wall and cell is in view from the starting camera; walls are shaded 85..255
     for (int i = 0; i < scene().numPolygons; ++i) {
@@ -73,8 +76,10 @@ TEST_F(Scene3DTest, ProjectionCentresTheRoomAndWallsAreDrawnShaded) {
     // a wall's fill: a grey of 7/8 of its shade somewhere inside its quadrilateral
     // the nearest wall is drawn last: its centre shows its grey, 7/8 of its shade
     const ScenePolygon* nearest = scene().order[scene().numPolygons - 1];
-    for (int i = scene().numPolygons - 1; nearest->kind != ScenePolygon::wall; --i) nearest = scene().order[i];
-    const CPoint mid((nearest->point[0].h + nearest->point[2].h) / 2, (nearest->point[0].v + nearest->point[2].v) / 2);
+    for (int i = scene().numPolygons - 1; nearest->kind != ScenePolygon::wall; --i)
+        nearest = scene().order[i];
+    const CPoint mid((nearest->point[0].h + nearest->point[2].h) / 2,
+                     (nearest->point[0].v + nearest->point[2].v) / 2);
     const uint32_t grey = uint32_t(7 * nearest->shade / 8);
     EXPECT_TRUE(nearColour(imagePixel(mid), grey * 0x010101u, 1)) << std::hex << imagePixel(mid);
 }
@@ -128,7 +133,8 @@ TEST_F(Scene3DTest, PolygonsWithACornerBehindTheCameraAreHidden) {
             const ScenePolygon& p = scene().polygons[i];
             if (p.kind > ScenePolygon::floorCell) continue;
             bool behind = false;
-            for (const auto& v : p.vertex) behind |= distance - (v[1] * sP + (v[0] * sY + v[2] * cY) * cP) <= 0;
+            for (const auto& v : p.vertex)
+                behind |= distance - (v[1] * sP + (v[0] * sY + v[2] * cY) * cP) <= 0;
             EXPECT_EQ(p.visible, !behind) << "distance " << distance << " polygon " << i;
             hidden += behind;
         }
@@ -148,7 +154,8 @@ TEST_F(Scene3DTest, HugeProjectionsLeaveTheImageUsable) {
             scene().distance = distance;
             scene().pitch = pitch;
             render();
-            ASSERT_EQ(cairo_status(screen().offscreen()->getCairo()), CAIRO_STATUS_SUCCESS) << distance << " " << pitch;
+            ASSERT_EQ(cairo_status(screen().offscreen()->getCairo()), CAIRO_STATUS_SUCCESS)
+                << distance << " " << pitch;
         }
     }
     scene().distance = 52.f;
@@ -173,7 +180,9 @@ TEST_F(Scene3DTest, OneDiscInMonoTwoInStereo) {
         const ScenePolygon* s2 = polygonOfKind(ScenePolygon::source2);
         EXPECT_EQ(imagePixel(s1->point[0]), c.source1);
         if (c.source2) EXPECT_EQ(imagePixel(s2->point[0]), c.source2);
-        else for (uint32_t colour : {0xFF96FFu, 0xFF9696u, 0x96FF96u}) EXPECT_NE(imagePixel(s2->point[0]), colour);
+        else
+            for (uint32_t colour : {0xFF96FFu, 0xFF9696u, 0x96FF96u})
+                EXPECT_NE(imagePixel(s2->point[0]), colour);
     }
     const ScenePolygon* listener = polygonOfKind(ScenePolygon::listener);
     EXPECT_EQ(imagePixel(listener->point[0]), 0xD2D2D2u);

@@ -12,7 +12,8 @@ uint32_t bitmapPixel(CBitmap* b, long x, long y) {
     cairo_surface_t* s = b->getSurface();
     cairo_surface_flush(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
-    return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] & 0xFFFFFF;
+    return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] &
+           0xFFFFFF;
 }
 
 class ScreenTest : public EditorTest {};
@@ -37,8 +38,10 @@ TEST_F(ScreenTest, EachModeAndPageDrawsItsBackground) {
         int32_t mode;
         int bitmap;
     };
-    const Case cases[] = {{pageNormal, modeRoom, kBmpRoomGrid},   {pageNormal, mode3D, kBmp3DBack},
-                          {pageNormal, modeEq, kBmpEqBack},       {pageNormal, modeExport, kBmpExportPage},
+    const Case cases[] = {{pageNormal, modeRoom, kBmpRoomGrid},
+                          {pageNormal, mode3D, kBmp3DBack},
+                          {pageNormal, modeEq, kBmpEqBack},
+                          {pageNormal, modeExport, kBmpExportPage},
                           {pageOptions, modeRoom, kBmpOptionsPage}};
     open();
     for (const Case& c : cases) {
@@ -50,7 +53,8 @@ TEST_F(ScreenTest, EachModeAndPageDrawsItsBackground) {
         ASSERT_NE(b, nullptr);
         // a corner and the centre, away from what the faces draw over the image
         EXPECT_EQ(pixel(8 + 2, 8 + 2), bitmapPixel(b, 2, 2)) << c.bitmap;
-        EXPECT_EQ(editor().mainScreen->drawnMode, c.page == pageNormal ? c.mode : editor().mainScreen->drawnMode);
+        EXPECT_EQ(editor().mainScreen->drawnMode,
+                  c.page == pageNormal ? c.mode : editor().mainScreen->drawnMode);
     }
 }
 

@@ -36,7 +36,8 @@ TEST_F(EditorThreadsScreens, ScreensDrawWhileAudioRunsAndAutomatesTheEq) {
         for (int block = 0; !stop; ++block) {
             // host automation of an EQ band arriving on the audio thread
             if (block % 2 == 0) engine().applyParameter(kEq2Gain, float(block % 32) / 32.0f);
-            for (float& x : in) r = r * 1664525u + 1013904223u, x = float(r >> 8) / 16777216.0f - 0.5f;
+            for (float& x : in)
+                r = r * 1664525u + 1013904223u, x = float(r >> 8) / 16777216.0f - 0.5f;
             e->processReplacing(e, ins, outs, 256);
             for (float x : out[0]) finite = finite && std::isfinite(x);
         }
@@ -45,7 +46,8 @@ TEST_F(EditorThreadsScreens, ScreensDrawWhileAudioRunsAndAutomatesTheEq) {
     for (int round = 0; round < 300; ++round) {
         if (round % 10 == 0) {
             // drag the panner and let a paced idle step pick up the tracer's copy
-            const long px = meter.left + 2 * long(engine().panX), py = meter.top + 2 * long(engine().panY);
+            const long px = meter.left + 2 * long(engine().panX),
+                       py = meter.top + 2 * long(engine().panY);
             press(px, py);
             move(px + (round % 20 ? 6 : -6), py);
             release(px + (round % 20 ? 6 : -6), py);

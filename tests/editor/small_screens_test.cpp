@@ -61,8 +61,8 @@ TEST_F(ImpulseTest, ColumnGrowsWithDelayAt64PixelsPerSecond) {
         int reverse;
         int32_t reverseBase;
         int column;
-    } cases[] = {{-44100, 0, 0, 65}, {-141120, 0, 0, 205}, {0, 0, 0, 1}, {-689, 0, 0, 1},
-                 {-44100, 1, -88200, 65}, {0, 1, -88200, 129}};
+    } cases[] = {{-44100, 0, 0, 65}, {-141120, 0, 0, 205},    {0, 0, 0, 1},
+                 {-689, 0, 0, 1},    {-44100, 1, -88200, 65}, {0, 1, -88200, 129}};
     for (const auto& c : cases) {
         tap.delay = c.delay;
         copy.reverse = c.reverse;
@@ -96,10 +96,11 @@ TEST_F(ImpulseTest, TapWithoutGainOnTheFirstFourOutputsDrawsNoBars) {
 
 TEST_F(ImpulseTest, RepaintsThirtyTwoTapsPerRedrawFromTheLast) {
     std::vector<Tap> taps;
-    for (int i = 0; i < 64; ++i) taps.push_back({(10 + i - 1) / 64.0f + 0.002f, 0.05f, 0.5f});  // columns 10..73
+    for (int i = 0; i < 64; ++i)
+        taps.push_back({(10 + i - 1) / 64.0f + 0.002f, 0.05f, 0.5f});  // columns 10..73
     showTaps(taps);
-    EXPECT_TRUE(volumeColumnIsBackground(10 + 5));       // tap 5: not yet
-    EXPECT_FALSE(volumeColumnIsBackground(10 + 40));     // tap 40: drawn first
+    EXPECT_TRUE(volumeColumnIsBackground(10 + 5));    // tap 5: not yet
+    EXPECT_FALSE(volumeColumnIsBackground(10 + 40));  // tap 40: drawn first
     render();
     EXPECT_FALSE(volumeColumnIsBackground(10 + 5));
     // without new rays the next redraws only copy the images
@@ -127,7 +128,9 @@ protected:
         render();
     }
     // Meter image coordinates to frame.
-    bool showsBackground(const CRect& r) { return showsBitmap(CRect(r).offset(592, 388), kBmpMeterBack, r.getTopLeft()); }
+    bool showsBackground(const CRect& r) {
+        return showsBitmap(CRect(r).offset(592, 388), kBmpMeterBack, r.getTopLeft());
+    }
 };
 
 TEST_F(MeterTest, NumbersAndWedgesFollowTheOutputCount) {
@@ -141,8 +144,9 @@ TEST_F(MeterTest, NumbersAndWedgesFollowTheOutputCount) {
     for (const auto& c : cases) {
         setOutputs(c.choice);
         ASSERT_EQ(int(engine().numOutputs), c.outputs);
-        EXPECT_FALSE(showsBackground(CRect(0, 0, 22, 22))) << c.outputs;   // number 1 and its wedge
-        EXPECT_FALSE(showsBackground(CRect(78, 0, 100, 22))) << c.outputs;  // number 2 and its wedge
+        EXPECT_FALSE(showsBackground(CRect(0, 0, 22, 22))) << c.outputs;  // number 1 and its wedge
+        EXPECT_FALSE(showsBackground(CRect(78, 0, 100, 22)))
+            << c.outputs;  // number 2 and its wedge
         EXPECT_EQ(showsBackground(CRect(0, 78, 22, 100)), !c.rear) << c.outputs;
         EXPECT_EQ(showsBackground(CRect(78, 78, 100, 100)), !c.rear) << c.outputs;
         EXPECT_EQ(showsBackground(CRect(39, 0, 61, 8)), !c.centre) << c.outputs;   // number 5
@@ -222,7 +226,7 @@ TEST_F(PannerTest, GrabWindowIsThreeBelowToTwoAbove) {
     const struct {
         int dx, dy;
         bool grabbed;
-    } cases[] = {{0, 0, true}, {-3, 0, true}, {2, 0, true}, {0, -3, true}, {0, 2, true},
+    } cases[] = {{0, 0, true},   {-3, 0, true}, {2, 0, true},   {0, -3, true}, {0, 2, true},
                  {-4, 0, false}, {3, 0, false}, {0, -4, false}, {0, 3, false}};
     for (const auto& c : cases) {
         effect->setParameter(kPanX, 0.5f);

@@ -41,8 +41,9 @@ TEST(EditorThreads, AudioIdleAndHostChangesTogether) {
     // page and mode on the way, then closes it.
     std::thread window([&] {
         if (!editor->open(nullptr)) return;
-        const int commands[][2] = {{tagViewToggle, 1}, {tagEqView, 1}, {tagExport, 1}, {tagManual, 1},
-                                   {tagOptions, 1},    {tagOptions, 0}, {tagViewToggle, 0}};
+        const int commands[][2] = {{tagViewToggle, 1}, {tagEqView, 1},  {tagExport, 1},
+                                   {tagManual, 1},     {tagOptions, 1}, {tagOptions, 0},
+                                   {tagViewToggle, 0}};
         int step = 0;
         while (!stop) {
             editor->idle();

@@ -22,7 +22,8 @@ namespace {
 
 std::vector<std::pair<int, float>> automated;
 
-VstIntPtr VSTCALLBACK soHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+VstIntPtr VSTCALLBACK soHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
+                             float opt) {
     if (opcode == audioMasterVersion) return 2400;
     if (opcode == audioMasterAutomate) automated.push_back({index, opt});
     return 0;
@@ -45,13 +46,15 @@ protected:
         XSetWindowAttributes attributes;
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(display, screen);
-        parent = XCreateWindow(display, RootWindow(display, screen), 0, 0, 704, 560, 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        parent = XCreateWindow(display, RootWindow(display, screen), 0, 0, 704, 560, 0,
+                               CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
         XMapWindow(display, parent);
         XSync(display, False);
         library = dlopen(KELVORAN_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
+        auto entry =
+            reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
         automated.clear();
         effect = entry(soHost);
@@ -71,7 +74,8 @@ protected:
             XCloseDisplay(display);
         }
     }
-    VstIntPtr dispatch(VstInt32 op, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0) {
+    VstIntPtr dispatch(VstInt32 op, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0) {
         return effect->dispatcher(effect, op, index, value, ptr, opt);
     }
     // The host's editor timer.
@@ -129,7 +133,8 @@ TEST_F(PluginWindow, KnobDragReachesTheHostAndTheWindowMatchesTheHeadlessEditor)
         for (long x = 0; x < 704; ++x) {
             if (animated(x, y)) continue;
             ++compared;
-            const uint32_t headless = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+            const uint32_t headless =
+                reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
             if ((XGetPixel(shot, x, y) & 0xFFFFFF) != headless) ++differing;
         }
     XDestroyImage(shot);

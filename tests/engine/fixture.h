@@ -45,13 +45,14 @@ inline std::vector<float> noise(int n, uint32_t seed = 1) {
 struct Rendered {
     std::vector<float> left, right;
 };
-inline Rendered render(ReverbEngine& e, const std::vector<float>& in1, const std::vector<float>& in2,
-                       int block, int outputs = 6) {
+inline Rendered render(ReverbEngine& e, const std::vector<float>& in1,
+                       const std::vector<float>& in2, int block, int outputs = 6) {
     int n = int(in1.size());
     std::vector<std::vector<float>> out(outputs, std::vector<float>(n));
     for (int pos = 0; pos < n; pos += block) {
         int c = std::min(block, n - pos);
-        float* ins[2] = {const_cast<float*>(in1.data()) + pos, const_cast<float*>(in2.data()) + pos};
+        float* ins[2] = {const_cast<float*>(in1.data()) + pos,
+                         const_cast<float*>(in2.data()) + pos};
         float* outs[6];
         for (int k = 0; k < outputs; ++k) outs[k] = out[k].data() + pos;
         e.processBlock(ins, outs, c, 2, outputs);

@@ -63,7 +63,8 @@ TEST(ParameterApplication, ConversionTable) {
     auto e = makeEngine();
     for (const Case& c : cases) {
         e->applyParameter(c.index, c.value);
-        EXPECT_NEAR(c.field(*e), c.expected, 1e-5f * std::max(1.0f, std::fabs(c.expected))) << c.what;
+        EXPECT_NEAR(c.field(*e), c.expected, 1e-5f * std::max(1.0f, std::fabs(c.expected)))
+            << c.what;
         if (c.index < kNumProgramParameters) {
             EXPECT_EQ(e->program().slot[kParameterSlot[c.index]], c.value) << c.what << " slot";
         }
@@ -75,10 +76,10 @@ TEST(ParameterApplication, ConversionTable) {
 TEST(ParameterApplication, RetraceRuleFollowsTheRoom) {
     auto e = makeEngine();
     const std::pair<int, bool> cases[] = {
-        {0, true}, {1, false}, {2, true}, {8, true}, {14, true}, {17, false}, {18, false},
-        {19, false}, {20, false}, {21, true}, {22, false}, {23, false}, {25, false}, {36, false},
-        {37, true}, {38, true}, {46, true}, {65, false}, {70, false}, {75, false}, {76, true},
-        {78, false}, {100, true}, {-3, true},
+        {0, true},   {1, false},  {2, true},   {8, true},   {14, true},  {17, false},
+        {18, false}, {19, false}, {20, false}, {21, true},  {22, false}, {23, false},
+        {25, false}, {36, false}, {37, true},  {38, true},  {46, true},  {65, false},
+        {70, false}, {75, false}, {76, true},  {78, false}, {100, true}, {-3, true},
     };
     for (auto [index, retraces] : cases) {
         int before = e->roomSerial;
@@ -154,14 +155,14 @@ TEST(ParameterApplication, UnusableValuesChangeNothing) {
 }
 
 TEST(ParameterApplication, SurroundGains) {
-    struct G { int outputs; float panX, panY; float gains[5]; };
+    struct G {
+        int outputs;
+        float panX, panY;
+        float gains[5];
+    };
     const G cases[] = {
-        {2, 25, 25, {1, 1, 1, 1, 0}},
-        {2, 2, 25, {2, 0, 2, 0, 0}},
-        {4, 48, 2, {0, 4, 0, 0, 0}},
-        {4, 25, 25, {1, 1, 1, 1, 0}},
-        {5, 25, 25, {1, 1, 1, 1, 1}},
-        {5, 2, 48, {0, 0, 4, 0, 0}},
+        {2, 25, 25, {1, 1, 1, 1, 0}}, {2, 2, 25, {2, 0, 2, 0, 0}},  {4, 48, 2, {0, 4, 0, 0, 0}},
+        {4, 25, 25, {1, 1, 1, 1, 0}}, {5, 25, 25, {1, 1, 1, 1, 1}}, {5, 2, 48, {0, 0, 4, 0, 0}},
     };
     auto e = makeEngine();
     for (const G& c : cases) {

@@ -13,13 +13,13 @@ TEST(ProgramRecord, InitWritesTheInitValuesAndKeepsWallsAndTwoSlots) {
     const float keep = p.slot[parSpeakerOut5];
     initProgram(p);
     const std::pair<Slot, float> expected[] = {
-        {parStereoOnOff, 1}, {parReverseOnOff, 0}, {parGain, 0.55f}, {parDryOut, 0},
-        {parAbsorb, 0.4f}, {parHiCut, 0.5f}, {parAbsorbAir, 0.3f}, {parHiCutAir, 0},
-        {parNumRays, 1}, {parSpeakerIn1, 0}, {parSpeakerIn2, 1}, {parSpeakerOut1, -1},
-        {parSpeakerOut4, -1}, {parEarsX, 0.5f}, {parSource1X, 0.44f}, {parSource2X, 0.56f},
-        {parHeadAngle, 0.5f}, {parDiffusion, 0.633333f}, {parSurround, 0}, {parDiffMod, 0.2f},
-        {parDiffWidth, 1}, {parHeight, 0.1f}, {parEQfreq1, 0.25f}, {parEQwide3, 0.3f},
-        {parEQfreq4, 0.8f}, {parEQwide4, 0.2f},
+        {parStereoOnOff, 1},  {parReverseOnOff, 0},      {parGain, 0.55f},     {parDryOut, 0},
+        {parAbsorb, 0.4f},    {parHiCut, 0.5f},          {parAbsorbAir, 0.3f}, {parHiCutAir, 0},
+        {parNumRays, 1},      {parSpeakerIn1, 0},        {parSpeakerIn2, 1},   {parSpeakerOut1, -1},
+        {parSpeakerOut4, -1}, {parEarsX, 0.5f},          {parSource1X, 0.44f}, {parSource2X, 0.56f},
+        {parHeadAngle, 0.5f}, {parDiffusion, 0.633333f}, {parSurround, 0},     {parDiffMod, 0.2f},
+        {parDiffWidth, 1},    {parHeight, 0.1f},         {parEQfreq1, 0.25f},  {parEQwide3, 0.3f},
+        {parEQfreq4, 0.8f},   {parEQwide4, 0.2f},
     };
     for (auto [slot, value] : expected) EXPECT_FLOAT_EQ(p.slot[slot], value) << "slot " << slot;
     EXPECT_EQ(p.slot[parSpeakerOut5], keep);

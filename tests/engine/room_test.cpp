@@ -15,8 +15,10 @@ TEST(Room, PickWallNearTheLineWithinTheBounds) {
     e->appendWall(0, 5, 20, 5);
     e->appendWall(30, 30, 40, 40);
     e->appendWall(45, 45, 45, 45);  // zero length: never picked
-    struct { int x, y, wall; } cases[] = {
-        {10, 5, 0}, {10, 6, -1}, {21, 5, -1}, {0, 5, 0}, {20, 5, 0},
+    struct {
+        int x, y, wall;
+    } cases[] = {
+        {10, 5, 0},  {10, 6, -1},  {21, 5, -1},  {0, 5, 0},    {20, 5, 0},
         {35, 35, 1}, {35, 34, -1}, {41, 41, -1}, {45, 45, -1},
     };
     for (auto c : cases) EXPECT_EQ(e->pickWall(c.x, c.y), c.wall) << c.x << "," << c.y;
@@ -102,7 +104,8 @@ TEST(Room, UndoRestoresClearedRoomsAndPositions) {
 TEST(Room, TheRingDropsTheOldestAndARoomBeyondFullIsRefused) {
     auto e = makeEngine();
     UndoRing ring;
-    for (int i = 0; i < kMaxWalls; ++i) ASSERT_TRUE(ring.addWallUndoable(*e, i % 50, 0, i % 50, 5, false));
+    for (int i = 0; i < kMaxWalls; ++i)
+        ASSERT_TRUE(ring.addWallUndoable(*e, i % 50, 0, i % 50, 5, false));
     int head = ring.undoHead;
     EXPECT_FALSE(ring.addWallUndoable(*e, 1, 1, 2, 2, false));
     EXPECT_EQ(ring.undoHead, head) << "no undo entry for a refused wall";

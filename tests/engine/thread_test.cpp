@@ -56,7 +56,8 @@ TEST(Threads, RenderingParametersRoomAndIdleTracingTogether) {
         e->applyParameter(index, float(rnd() % 1000) / 1000.0f);
         if (i % 7 == 0) e->applyParameter(24, float(rnd() % 2));
         if (i % 11 == 0) e->applyParameter(45, float(rnd() % 100) / 100.0f);
-        if (i % 5 == 0) e->appendWall(int(rnd() % 50), int(rnd() % 50), int(rnd() % 50), int(rnd() % 50));
+        if (i % 5 == 0)
+            e->appendWall(int(rnd() % 50), int(rnd() % 50), int(rnd() % 50), int(rnd() % 50));
         if (i % 5 == 2 && e->numWalls > 4) e->removeWall(int(rnd() % e->numWalls));
         if (i % 13 == 0) e->moveWallEnds(5, 5, 6, 6, true);
         if (i % 997 == 0) switchProgram(*e, int(rnd() % 3));

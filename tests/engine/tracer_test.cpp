@@ -12,18 +12,22 @@ namespace {
 // The four walls and values of the factory bathroom.
 void bathroom(KelvoranProgram& p) {
     const std::pair<Slot, float> values[] = {
-        {parStereoOnOff, 1}, {parReverseOnOff, 0}, {parGain, 0.45f}, {parDryOut, 0.46f},
-        {parAbsorb, 0.575f}, {parHiCut, 0.53f}, {parAbsorbAir, 0.3f}, {parHiCutAir, 0.245f},
-        {parNumRays, 0.23f}, {parSpeakerIn1, 0}, {parSpeakerIn2, 1}, {parSpeakerOut1, 0},
-        {parSpeakerOut2, 1}, {parSpeakerOut3, -1}, {parSpeakerOut4, -1}, {parSpeakerOut5, -1},
-        {parEarsX, 0.5f}, {parEarsY, 0.5f}, {parSource1X, 0.48f}, {parSource1Y, 0.5f},
-        {parSource2X, 0.52f}, {parSource2Y, 0.5f}, {parHeadAngle, 0.5f}, {parDiffusion, 0.658333f},
-        {parScale, 0.5f}, {parPreDelay, 0.5f}, {parPanX, 0.5f}, {parPanY, 0.5f}, {parSurround, 0},
-        {parDiffMod, 0.58f}, {parDiffSize, 0.625f}, {parDiffWidth, 0.5f}, {parBend, 0.5f},
-        {parScatter, 0}, {parHeight, 0.06f}, {parEQfreq1, 0.1f}, {parEQgain1, 0.19f},
-        {parEQwide1, 0.21f}, {parEQfreq2, 0.33f}, {parEQgain2, 0.5f}, {parEQwide2, 0.2f},
-        {parEQfreq3, 0.66f}, {parEQgain3, 0.5f}, {parEQwide3, 0.3f}, {parEQfreq4, 0.5f},
-        {parEQgain4, 0.575f}, {parEQwide4, 0.2f},
+        {parStereoOnOff, 1},   {parReverseOnOff, 0},  {parGain, 0.45f},
+        {parDryOut, 0.46f},    {parAbsorb, 0.575f},   {parHiCut, 0.53f},
+        {parAbsorbAir, 0.3f},  {parHiCutAir, 0.245f}, {parNumRays, 0.23f},
+        {parSpeakerIn1, 0},    {parSpeakerIn2, 1},    {parSpeakerOut1, 0},
+        {parSpeakerOut2, 1},   {parSpeakerOut3, -1},  {parSpeakerOut4, -1},
+        {parSpeakerOut5, -1},  {parEarsX, 0.5f},      {parEarsY, 0.5f},
+        {parSource1X, 0.48f},  {parSource1Y, 0.5f},   {parSource2X, 0.52f},
+        {parSource2Y, 0.5f},   {parHeadAngle, 0.5f},  {parDiffusion, 0.658333f},
+        {parScale, 0.5f},      {parPreDelay, 0.5f},   {parPanX, 0.5f},
+        {parPanY, 0.5f},       {parSurround, 0},      {parDiffMod, 0.58f},
+        {parDiffSize, 0.625f}, {parDiffWidth, 0.5f},  {parBend, 0.5f},
+        {parScatter, 0},       {parHeight, 0.06f},    {parEQfreq1, 0.1f},
+        {parEQgain1, 0.19f},   {parEQwide1, 0.21f},   {parEQfreq2, 0.33f},
+        {parEQgain2, 0.5f},    {parEQwide2, 0.2f},    {parEQfreq3, 0.66f},
+        {parEQgain3, 0.5f},    {parEQwide3, 0.3f},    {parEQfreq4, 0.5f},
+        {parEQgain4, 0.575f},  {parEQwide4, 0.2f},
     };
     for (auto [slot, v] : values) p.slot[slot] = v;
     p.numWalls = 0;
@@ -57,7 +61,9 @@ std::unique_ptr<ReverbEngine> openField(float rays, float sx, float sy, float ex
     return e;
 }
 
-bool audible(const RayTap& t) { return t.newGain[0] + t.newGain[1] + t.newGain[2] + t.newGain[3] > 0; }
+bool audible(const RayTap& t) {
+    return t.newGain[0] + t.newGain[1] + t.newGain[2] + t.newGain[3] > 0;
+}
 }  // namespace
 
 TEST(RayTable, MonoAndStereoLayouts) {
@@ -157,7 +163,7 @@ TEST(Tracer, PreDelayZeroRemovesEveryTapBeforeHalfASecond) {
         auto e = makeEngine();
         e->appendWall(10, 10, 40, 10), e->appendWall(40, 10, 40, 40);
         e->appendWall(40, 40, 10, 40), e->appendWall(10, 40, 10, 10);
-        e->applyParameter(2, 0.0f);   // no wall absorption: long paths survive
+        e->applyParameter(2, 0.0f);  // no wall absorption: long paths survive
         e->applyParameter(14, preDelay);
         e->trace(4096), e->commitTaps(), e->trace(30000);
         int n = 0;
@@ -299,8 +305,10 @@ TEST(Sound, MovingAWallWhileASinePlaysCrossFadesWithoutAClick) {
         e->applyParameter(1, 0.0f);
         const int n = 44100 * 2, change = 44100;
         std::vector<float> sine(n);
-        for (int j = 0; j < n; ++j) sine[j] = 0.5f * std::sin(2 * float(M_PI) * 220.0f * j / 44100.0f);
-        std::vector<float> a(sine.begin(), sine.begin() + change), b(sine.begin() + change, sine.end());
+        for (int j = 0; j < n; ++j)
+            sine[j] = 0.5f * std::sin(2 * float(M_PI) * 220.0f * j / 44100.0f);
+        std::vector<float> a(sine.begin(), sine.begin() + change),
+            b(sine.begin() + change, sine.end());
         Rendered before = render(*e, a, a, 256);
         // The far wall moves 4 m outwards, as a finished drag in the room editor leaves it.
         e->removeWall(0);
@@ -315,13 +323,16 @@ TEST(Sound, MovingAWallWhileASinePlaysCrossFadesWithoutAClick) {
         Rendered after = render(*e, b, b, 256);
         auto maxStep = [](const std::vector<float>& v, int from, int to) {
             float m = 0;
-            for (int j = std::max(from, 1); j < to; ++j) m = std::max(m, std::fabs(v[j] - v[j - 1]));
+            for (int j = std::max(from, 1); j < to; ++j)
+                m = std::max(m, std::fabs(v[j] - v[j - 1]));
             return m;
         };
         float steady = maxStep(before.left, change / 2, change);
         float during = maxStep(after.left, 0, 22050);
         float changed = 0;
-        for (int j = 0; j < 4410; ++j) changed = std::max(changed, std::fabs(after.left[22050 + j] - before.left[change - 4410 + j]));
+        for (int j = 0; j < 4410; ++j)
+            changed = std::max(changed,
+                               std::fabs(after.left[22050 + j] - before.left[change - 4410 + j]));
         return std::tuple{steady, during, changed};
     };
     auto [steady, smooth, changed] = run(false);
@@ -348,7 +359,8 @@ void setRandomTaps(ReverbEngine& e, int n, uint32_t seed, int pendingEvery) {
         for (int k = 0; k < 5; ++k) t.curGain[k] = i % 23 == 0 ? 0.0f : float(rnd() % 100) / 100.0f;
         for (int k = 0; k < 5; ++k) t.newGain[k] = float(rnd() % 100) / 100.0f;
         t.fadeStep = 0.0001f + float(rnd() % 100) * 1e-6f;
-        t.fade = i % 5 == 0 ? 1.0f : float(rnd() % 1000) / 1000.0f * 0.05f;  // some end in the block
+        t.fade =
+            i % 5 == 0 ? 1.0f : float(rnd() % 1000) / 1000.0f * 0.05f;  // some end in the block
         t.pending = pendingEvery > 0 && i % pendingEvery == 5;
     }
 }
@@ -382,17 +394,21 @@ std::vector<TapSnapshot> snapshot(const ReverbEngine& e) {
 TEST(TapRenderer, VectorKernelsMatchThePlainRenderer) {
     auto e = makeEngine();
     auto in = noise(kHistoryLength / 4);
-    for (int i = 0; i < kHistoryLength; ++i) e->history1[i] = in[i % in.size()], e->history2[i] = -in[(i * 7) % in.size()];
+    for (int i = 0; i < kHistoryLength; ++i)
+        e->history1[i] = in[i % in.size()], e->history2[i] = -in[(i * 7) % in.size()];
     for (const LaneKernels* kernels : supportedLaneKernels()) {
         e->laneKernels = kernels;
         for (int outputs : {2, 4, 5})
             for (int count : {1, 3, 37, 512})
                 for (int writePos : {1000, kHistoryLength - 20}) {
-                    SCOPED_TRACE(std::string(kernels->name) + " outputs " + std::to_string(outputs) +
-                                 " count " + std::to_string(count) + " at " + std::to_string(writePos));
+                    SCOPED_TRACE(std::string(kernels->name) + " outputs " +
+                                 std::to_string(outputs) + " count " + std::to_string(count) +
+                                 " at " + std::to_string(writePos));
                     std::vector<std::vector<float>> a(5, std::vector<float>(count, 0.0f)), b = a;
-                    float* oa[5] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data()};
-                    float* ob[5] = {b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data()};
+                    float* oa[5] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(),
+                                    a[4].data()};
+                    float* ob[5] = {b[0].data(), b[1].data(), b[2].data(), b[3].data(),
+                                    b[4].data()};
                     e->writePos = writePos;
                     setRandomTaps(*e, 300, 9, 41);
                     e->renderTaps(oa, outputs, count);
@@ -407,22 +423,26 @@ TEST(TapRenderer, VectorKernelsMatchThePlainRenderer) {
                             for (int j = 0; j < count; ++j) exact[k][j] += b[k][j];
                     }
                     ASSERT_TRUE(states == snapshot(*e)) << "tap states differ";
-                    for (int k = 0; k < outputs && count > 1; ++k) {  // one sample has no peak to speak of
+                    for (int k = 0; k < outputs && count > 1;
+                         ++k) {  // one sample has no peak to speak of
                         double peak = 0, worst = 0;
                         for (int j = 0; j < count; ++j)
-                            peak = std::max(peak, std::fabs(exact[k][j])), worst = std::max(worst, std::fabs(a[k][j] - exact[k][j]));
+                            peak = std::max(peak, std::fabs(exact[k][j])),
+                            worst = std::max(worst, std::fabs(a[k][j] - exact[k][j]));
                         ASSERT_LE(worst, 1e-6 * peak) << "output " << k;
                     }
                     auto onlyTap = [&](int i) {
                         setRandomTaps(*e, 300, 9, 41);
                         for (int m = 0; m < 300; ++m) {
                             RayTap& t = e->taps[m];
-                            for (int k = 0; k < 5; ++k) t.curGain[k] = t.newGain[k] = m == i && k == 0 ? 1.0f : 0.0f;
+                            for (int k = 0; k < 5; ++k)
+                                t.curGain[k] = t.newGain[k] = m == i && k == 0 ? 1.0f : 0.0f;
                             if (m != i) t.pending = 0;
                         }
                     };
                     for (int i : {0, 1, 5, 100, 299}) {
-                        std::fill(a[0].begin(), a[0].end(), 0.0f), std::fill(b[0].begin(), b[0].end(), 0.0f);
+                        std::fill(a[0].begin(), a[0].end(), 0.0f),
+                            std::fill(b[0].begin(), b[0].end(), 0.0f);
                         onlyTap(i);
                         e->renderTaps(oa, outputs, count);
                         const float state = e->taps[i].curLowpassState;

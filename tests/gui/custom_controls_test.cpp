@@ -21,11 +21,14 @@ TEST_F(CustomControls, InstSelectStepsThroughStatesAndShowsPressedImages) {
     for (int click = 0; click < 3; ++click) {
         press(650, 500);
         frame->idle();
-        EXPECT_EQ(differingPixels(frame->getImage(), rect, 130, CPoint(0, 16 * pressedImages[click])), 0) << "click " << click;
+        EXPECT_EQ(
+            differingPixels(frame->getImage(), rect, 130, CPoint(0, 16 * pressedImages[click])), 0)
+            << "click " << click;
         release(650, 500);
         frame->idle();
         EXPECT_EQ(select->getValue(), states[click]);
-        EXPECT_EQ(differingPixels(frame->getImage(), rect, 130, CPoint(0, 32 * (long)states[click])), 0);
+        EXPECT_EQ(
+            differingPixels(frame->getImage(), rect, 130, CPoint(0, 32 * (long)states[click])), 0);
         ASSERT_EQ(listener.heard.size(), (size_t)click + 1);
         EXPECT_EQ(listener.heard.back().tag, 46);
         EXPECT_EQ(listener.heard.back().value, states[click]);
@@ -34,7 +37,8 @@ TEST_F(CustomControls, InstSelectStepsThroughStatesAndShowsPressedImages) {
 
 TEST_F(CustomControls, InstSelectIgnoresOtherButtons) {
     CBitmap* strip = new CBitmap(125);
-    CInstSelect* select = add(new CInstSelect(CRect(328, 512, 416, 528), &listener, 65, 4, 16, strip));
+    CInstSelect* select =
+        add(new CInstSelect(CRect(328, 512, 416, 528), &listener, 65, 4, 16, strip));
     strip->forget();
     press(340, 520, kRButton);
     release(340, 520);
@@ -50,7 +54,6 @@ struct RotaryCase {
     long extraButtons;  // Alt swaps the gesture
 };
 void PrintTo(const RotaryCase& c, std::ostream* os) { *os << c.name; }
-
 
 class RotaryWrap : public HeadlessFrame, public ::testing::WithParamInterface<RotaryCase> {};
 
@@ -74,7 +77,7 @@ TEST_P(RotaryWrap, WrapsPastTheLastStepBothWays) {
     } else {
         rotary->setValue(31.f / 32.f);
         press(557, 286, b);
-        move(557, 279, b); // 7 up: 31/32 + 0.035 wraps to 0
+        move(557, 279, b);  // 7 up: 31/32 + 0.035 wraps to 0
         seen.push_back(rotary->getValue());
         move(557, 286, b);
         seen.push_back(rotary->getValue());
@@ -99,10 +102,13 @@ TEST_F(CustomControls, RotaryCircularPositionsMapToQuarterTurns) {
     editor.setMode(kRelativCircularMode);
     CRotary* rotary = add(new CRotary(CRect(535, 264, 579, 307), &listener, 16, nullptr));
     press(557, 300);
-    const struct { long x, y; float value; } points[] = {
-        {536, 284, 0.25f}, // just above the left
-        {559, 265, 0.5f},  // just right of the top
-        {554, 306, 0.f},   // just left of the bottom
+    const struct {
+        long x, y;
+        float value;
+    } points[] = {
+        {536, 284, 0.25f},  // just above the left
+        {559, 265, 0.5f},   // just right of the top
+        {554, 306, 0.f},    // just left of the bottom
     };
     for (const auto& p : points) {
         move(p.x, p.y);
@@ -114,7 +120,7 @@ TEST_F(CustomControls, RotaryLinearDragDownFromZeroWrapsToLastStep) {
     CRotary* rotary = add(new CRotary(CRect(535, 264, 579, 307), &listener, 16, nullptr));
     rotary->setValue(0);
     press(557, 286);
-    move(557, 293); // 7 down
+    move(557, 293);  // 7 down
     EXPECT_EQ(rotary->getValue(), 31.f / 32.f);
     move(557, 286);
     EXPECT_EQ(rotary->getValue(), 0.f);
@@ -124,7 +130,10 @@ TEST(AnimRotary, SourceOffsetIsTheNextFrameBoundary) {
     CBitmap* strip = new CBitmap(163);
     CAnimRotary* rotary = new CAnimRotary(CRect(535, 264, 579, 307), nullptr, 16, 64, 43, strip);
     strip->forget();
-    const struct { float value; long offset; } cases[] = {
+    const struct {
+        float value;
+        long offset;
+    } cases[] = {
         {-0.5f, 0}, {0.f, 0}, {0.0001f, 43}, {0.5f, 1376}, {1.f, 2709},
     };
     for (const auto& c : cases) {
@@ -141,8 +150,9 @@ struct JogCase {
     long pixels;
     float value;
 };
-void PrintTo(const JogCase& c, std::ostream* os) { *os << c.pixels << " px, buttons " << c.buttons; }
-
+void PrintTo(const JogCase& c, std::ostream* os) {
+    *os << c.pixels << " px, buttons " << c.buttons;
+}
 
 class JogRange : public HeadlessFrame, public ::testing::WithParamInterface<JogCase> {};
 
@@ -157,11 +167,12 @@ TEST_P(JogRange, FullRangeNeeds500PixelsOr750WithShift) {
     EXPECT_FALSE(jog->isDragging());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, JogRange,
-                         ::testing::Values(JogCase{kLButton, 250, 0.5f}, JogCase{kLButton, 500, 1.f},
-                                           JogCase{kLButton, 499, 0.998f}, JogCase{kLButton, 900, 1.f},
-                                           JogCase{kLButton | kShift, 500, 2.f / 3.f},
-                                           JogCase{kLButton | kShift, 750, 1.f}, JogCase{kLButton, -40, 0.f}));
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, JogRange,
+    ::testing::Values(JogCase{kLButton, 250, 0.5f}, JogCase{kLButton, 500, 1.f},
+                      JogCase{kLButton, 499, 0.998f}, JogCase{kLButton, 900, 1.f},
+                      JogCase{kLButton | kShift, 500, 2.f / 3.f},
+                      JogCase{kLButton | kShift, 750, 1.f}, JogCase{kLButton, -40, 0.f}));
 
 TEST_F(CustomControls, JogUpwardsCountsLikeRightwards) {
     CJogDial* jog = add(new CJogDial(CRect(349, 536, 419, 551), &listener, 81, nullptr));
@@ -173,10 +184,10 @@ TEST_F(CustomControls, JogUpwardsCountsLikeRightwards) {
 TEST_F(CustomControls, JogRebasesWhenShiftChangesMidDrag) {
     CJogDial* jog = add(new CJogDial(CRect(349, 536, 419, 551), &listener, 81, nullptr));
     press(360, 540);
-    move(610, 540); // 250 px: 0.5
+    move(610, 540);  // 250 px: 0.5
     move(610, 540, kLButton | kShift);
-    EXPECT_NEAR(jog->getValue(), 0.5f, 1e-6); // no jump
-    move(685, 540, kLButton | kShift);       // 75 px more at 1/750
+    EXPECT_NEAR(jog->getValue(), 0.5f, 1e-6);  // no jump
+    move(685, 540, kLButton | kShift);         // 75 px more at 1/750
     EXPECT_NEAR(jog->getValue(), 0.6f, 1e-5);
 }
 
@@ -185,7 +196,7 @@ TEST_F(CustomControls, JogSpringsBackByOneHundredthPerStepOnlyWhenReleased) {
     press(360, 540);
     move(860, 540);
     jog->springBack();
-    EXPECT_EQ(jog->getValue(), 1.f); // held
+    EXPECT_EQ(jog->getValue(), 1.f);  // held
     release(860, 540);
     jog->springBack();
     EXPECT_NEAR(jog->getValue(), 0.99f, 1e-6);
@@ -210,7 +221,10 @@ TEST(AnimJog, TurnsSixTimesOverTheRange) {
     CBitmap* strip = new CBitmap(161);
     CAnimJog* jog = new CAnimJog(CRect(349, 536, 419, 551), nullptr, 81, 64, 15, strip);
     strip->forget();
-    const struct { float value; long frame; } cases[] = {
+    const struct {
+        float value;
+        long frame;
+    } cases[] = {
         {0.f, 0}, {1.f / 6.f, 0}, {1.f / 12.f, 31}, {0.16f, 60}, {2.f / 6.f + 0.01f, 3},
     };
     for (const auto& c : cases) {
@@ -225,12 +239,12 @@ TEST(AnimJog, TurnsSixTimesOverTheRange) {
 TEST_F(CustomControls, FakeControlNotifiesOncePerChangeFromTheNextRedraw) {
     KLFakeControl* fake = add(new KLFakeControl(CRect(0, 0, 3, 3), &listener, 8));
     frame->idle();
-    ASSERT_EQ(listener.heard.size(), 1u); // the first draw reports the starting value
-    fake->setAndNotify(0.f);              // unchanged
+    ASSERT_EQ(listener.heard.size(), 1u);  // the first draw reports the starting value
+    fake->setAndNotify(0.f);               // unchanged
     frame->idle();
     EXPECT_EQ(listener.heard.size(), 1u);
     fake->setAndNotify(0.42f);
-    EXPECT_EQ(listener.heard.size(), 1u); // not before the redraw
+    EXPECT_EQ(listener.heard.size(), 1u);  // not before the redraw
     frame->idle();
     frame->idle();
     ASSERT_EQ(listener.heard.size(), 2u);
@@ -245,14 +259,16 @@ TEST_F(CustomControls, MenuButtonPaintsNothingButOpensItsMenu) {
     CBitmap* panel = new CBitmap(152);
     frame->setBackground(panel);
     panel->forget();
-    CMenuButton* menu = add(new CMenuButton(CRect(8, 536, 60, 552), &listener, 50, nullptr, nullptr, kPopupStyle));
+    CMenuButton* menu =
+        add(new CMenuButton(CRect(8, 536, 60, 552), &listener, 50, nullptr, nullptr, kPopupStyle));
     menu->addEntry("Load preset");
     menu->addEntry("Save preset");
     frame->idle();
     // The panel needs no black behind it: it is opaque.
-    EXPECT_EQ(differingPixels(frame->getImage(), CRect(8, 536, 60, 552), 152, CPoint(8, 536)), 0) << "panel shows through";
+    EXPECT_EQ(differingPixels(frame->getImage(), CRect(8, 536, 60, 552), 152, CPoint(8, 536)), 0)
+        << "panel shows through";
     press(20, 540);
     EXPECT_TRUE(menu->isPopupOpen());
 }
 
-} // namespace
+}  // namespace

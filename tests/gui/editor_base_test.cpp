@@ -11,14 +11,15 @@
 namespace {
 
 struct HostLog {
-    std::vector<std::pair<VstInt32, VstInt32>> calls; // opcode, index
+    std::vector<std::pair<VstInt32, VstInt32>> calls;  // opcode, index
     bool offersFileSelector = false;
 } host;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float) {
     if (opcode == audioMasterVersion) return 2400;
     host.calls.push_back({opcode, index});
-    if (opcode == audioMasterCanDo) return host.offersFileSelector && std::strcmp((char*)ptr, "openFileSelector") == 0;
+    if (opcode == audioMasterCanDo)
+        return host.offersFileSelector && std::strcmp((char*)ptr, "openFileSelector") == 0;
     if (opcode == audioMasterOpenFileSelector && host.offersFileSelector) {
         auto* select = static_cast<VstFileSelect*>(ptr);
         std::strcpy(select->returnPath, "/from/host.fxp");
@@ -53,7 +54,7 @@ class EditorBase : public ::testing::Test {
 protected:
     void SetUp() override {
         host = HostLog();
-        editor = new Editor(&effect); // the effect deletes its editor
+        editor = new Editor(&effect);  // the effect deletes its editor
         editor->open(nullptr);
     }
     void TearDown() override { editor->close(); }
@@ -149,4 +150,4 @@ TEST_F(EditorBase, FileSelectorFallsBackToItsOwnDialogInTheEditorsFrame) {
     EXPECT_EQ(path[0], 0);
 }
 
-} // namespace
+}  // namespace

@@ -75,9 +75,11 @@ inline uint32_t pixelAt(cairo_surface_t* image, long x, long y) {
 
 // Pixels of rect in the frame image that differ from the bitmap's part at
 // source, drawn over black.
-inline long differingPixels(cairo_surface_t* frameImage, const CRect& rect, long bitmapId, CPoint source) {
+inline long differingPixels(cairo_surface_t* frameImage, const CRect& rect, long bitmapId,
+                            CPoint source) {
     CBitmap bitmap(bitmapId);
-    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, rect.width(), rect.height());
+    cairo_surface_t* expected =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, rect.width(), rect.height());
     CDrawContext* c = new CDrawContext(expected);
     c->setFillColor(kBlackCColor);
     c->drawRect(CRect(0, 0, rect.width(), rect.height()), kDrawFilled);
@@ -86,7 +88,8 @@ inline long differingPixels(cairo_surface_t* frameImage, const CRect& rect, long
     long differing = 0;
     for (long y = 0; y < rect.height(); ++y)
         for (long x = 0; x < rect.width(); ++x)
-            if (pixelAt(expected, x, y) != pixelAt(frameImage, rect.left + x, rect.top + y)) ++differing;
+            if (pixelAt(expected, x, y) != pixelAt(frameImage, rect.left + x, rect.top + y))
+                ++differing;
     cairo_surface_destroy(expected);
     return differing;
 }

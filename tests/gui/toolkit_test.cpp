@@ -100,7 +100,8 @@ TEST_F(Drawing, TextIsAlignedInItsRectangle) {
                 }
         return std::make_pair(first, last);
     };
-    const auto left = inkSpan(kLeftText), centre = inkSpan(kCenterText), right = inkSpan(kRightText);
+    const auto left = inkSpan(kLeftText), centre = inkSpan(kCenterText),
+               right = inkSpan(kRightText);
     EXPECT_LT(left.first, 3);
     EXPECT_GT(right.second, 60);
     EXPECT_NEAR((centre.first + centre.second) / 2.0, 32, 3);
@@ -138,7 +139,8 @@ TEST_F(Frame, RedrawsOnlyControlsWhoseValueChangedSinceDrawn) {
     EXPECT_TRUE(knob->isDirty());
     frame->idle();
     EXPECT_FALSE(knob->isDirty());
-    EXPECT_EQ(differingPixels(frame->getImage(), CRect(440, 41, 482, 78), 162, CPoint(0, 63 * 37)), 0);
+    EXPECT_EQ(differingPixels(frame->getImage(), CRect(440, 41, 482, 78), 162, CPoint(0, 63 * 37)),
+              0);
 }
 
 struct GestureView : CView {
@@ -156,11 +158,11 @@ struct GestureView : CView {
 TEST_F(Frame, GestureStaysWithThePressedViewUntilTheLastButtonIsUp) {
     GestureView* v = add(new GestureView);
     press(20, 20, kLButton);
-    move(200, 200, kLButton);               // outside the view, still its gesture
-    press(200, 200, kLButton | kRButton);   // second button
-    release(200, 200, kLButton);            // one button left
+    move(200, 200, kLButton);              // outside the view, still its gesture
+    press(200, 200, kLButton | kRButton);  // second button
+    release(200, 200, kLButton);           // one button left
     release(200, 200, 0);
-    move(30, 30, 0);                        // no gesture any more
+    move(30, 30, 0);  // no gesture any more
     const std::vector<std::string> expected = {"down 1", "moved 1", "moved 5", "moved 1", "up 0"};
     EXPECT_EQ(v->events, expected);
 }
@@ -190,7 +192,6 @@ struct KnobDrag {
 };
 void PrintTo(const KnobDrag& d, std::ostream* os) { *os << d.name; }
 
-
 class KnobModes : public HeadlessFrame, public ::testing::WithParamInterface<KnobDrag> {};
 
 // Knob at 440, 41 (42 x 37): radius 21, centre (461, 62).
@@ -217,8 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KnobDrag{"linearFine", kLinearMode, kLButton | kShift, 0, -60, 0.7f},
                       KnobDrag{"linearClamps", kLinearMode, kLButton, 0, -400, 1.f},
                       // a quarter turn clockwise, from the top to the right edge: +1/3 of the range
-                      KnobDrag{"relativeCircular", kRelativCircularMode, kLButton, 21, 21, 0.5f + 1.f / 3.f},
-                      KnobDrag{"circularByAltInLinearMode", kLinearMode, kLButton | kAlt, 21, 21, 0.5f + 1.f / 3.f}),
+                      KnobDrag{"relativeCircular", kRelativCircularMode, kLButton, 21, 21,
+                               0.5f + 1.f / 3.f},
+                      KnobDrag{"circularByAltInLinearMode", kLinearMode, kLButton | kAlt, 21, 21,
+                               0.5f + 1.f / 3.f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Frame, KnobControlClickSetsDefaultValue) {
@@ -255,15 +258,15 @@ TEST_F(Frame, OnOffButtonToggles) {
 TEST_F(Frame, SliderHandleTravelsBetweenItsPositions) {
     CBitmap* back = new CBitmap(131);
     CBitmap* handle = new CBitmap(166);
-    CHorizontalSlider* slider =
-        add(new CHorizontalSlider(CRect(438, 503, 578, 521), &listener, 21, 438, 568, handle, back, CPoint(0, 0), kLeft));
+    CHorizontalSlider* slider = add(new CHorizontalSlider(
+        CRect(438, 503, 578, 521), &listener, 21, 438, 568, handle, back, CPoint(0, 0), kLeft));
     back->forget();
     handle->forget();
     slider->setValue(0.f);
     EXPECT_EQ(slider->handleLeft(), 438);
     slider->setValue(1.f);
     EXPECT_EQ(slider->handleLeft(), 568);
-    press(438 + 5 + 65, 510); // the handle's middle on the middle of its travel
+    press(438 + 5 + 65, 510);  // the handle's middle on the middle of its travel
     EXPECT_NEAR(slider->getValue(), 0.5f, 1e-6);
     move(700, 510);
     EXPECT_EQ(slider->getValue(), 1.f);
@@ -283,8 +286,10 @@ protected:
     void SetUp() override {
         HeadlessFrame::SetUp();
         // The sub-menu shares the rectangle; the main menu lies on top.
-        sub = add(new COptionMenu(CRect(8, 100, 60, 116), &listener, 53, nullptr, nullptr, kPopupStyle | kCheckStyle));
-        menu = add(new COptionMenu(CRect(8, 100, 60, 116), &listener, 50, nullptr, nullptr, kPopupStyle));
+        sub = add(new COptionMenu(CRect(8, 100, 60, 116), &listener, 53, nullptr, nullptr,
+                                  kPopupStyle | kCheckStyle));
+        menu = add(
+            new COptionMenu(CRect(8, 100, 60, 116), &listener, 50, nullptr, nullptr, kPopupStyle));
         menu->addEntry("Load preset");
         menu->addEntry("Save preset");
         menu->addEntry("Reset current");
@@ -324,7 +329,7 @@ TEST_F(Menu, ChoosingASubMenuEntryTellsTheSubMenusListenerItsIndex) {
 TEST_F(Menu, PlainEntryAndSeparator) {
     press(20, 105);
     release(20, 105);
-    clickIn(menu->popupEntryRect(0, 3)); // the separator does nothing
+    clickIn(menu->popupEntryRect(0, 3));  // the separator does nothing
     EXPECT_TRUE(menu->isPopupOpen());
     clickIn(menu->popupEntryRect(0, 2));
     ASSERT_EQ(listener.heard.size(), 1u);
@@ -335,9 +340,9 @@ TEST_F(Menu, PlainEntryAndSeparator) {
 TEST_F(Menu, KeyboardWalksPastSeparatorsIntoSubMenus) {
     press(20, 105);
     release(20, 105);
-    for (int i = 0; i < 4; ++i) key(0, VKEY_DOWN); // Load, Save, Reset, Drums
+    for (int i = 0; i < 4; ++i) key(0, VKEY_DOWN);  // Load, Save, Reset, Drums
     key(0, VKEY_RIGHT);
-    key(0, VKEY_DOWN); // Big Kit
+    key(0, VKEY_DOWN);  // Big Kit
     key(0, VKEY_RETURN);
     ASSERT_EQ(listener.heard.size(), 1u);
     EXPECT_EQ(listener.heard[0].control, sub);
@@ -429,7 +434,8 @@ protected:
         HeadlessFrame::SetUp();
         folder = fs::temp_directory_path() / ("kelvoran-dialog-" + std::to_string(::getpid()));
         fs::create_directories(folder / "Sub");
-        for (const char* f : {"room.fxp", "notes.txt", "Sub/inner.fxp"}) std::ofstream(folder / f) << "data";
+        for (const char* f : {"room.fxp", "notes.txt", "Sub/inner.fxp"})
+            std::ofstream(folder / f) << "data";
         request.initialPath = folder.string();
         request.extensions = {"fxp"};
         request.filterName = "VST Effect FXP";
@@ -438,7 +444,9 @@ protected:
         fs::remove_all(folder);
         HeadlessFrame::TearDown();
     }
-    static CFileDialogView* dialogOf(CFrame* f) { return dynamic_cast<CFileDialogView*>(f->getModalView()); }
+    static CFileDialogView* dialogOf(CFrame* f) {
+        return dynamic_cast<CFileDialogView*>(f->getModalView());
+    }
     static void clickAt(CFrame* f, const CRect& r) {
         CPoint p(r.left + 4, r.top + 4);
         f->onMouseDown(p, kLButton);
@@ -460,7 +468,8 @@ TEST_F(FileDialog, ChoosingAFileReturnsItsPath) {
     CFileSelector selector(frame);
     EXPECT_EQ(selector.run(request), 1);
     EXPECT_EQ(fs::path(request.returnPath), folder / "room.fxp");
-    EXPECT_EQ(shown, (std::vector<std::string>{"..", "Sub", "room.fxp"})); // the filter hides notes.txt
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"..", "Sub", "room.fxp"}));  // the filter hides notes.txt
     EXPECT_EQ(frame->getModalView(), nullptr);
 }
 
@@ -548,4 +557,4 @@ TEST_F(FileDialog, WithoutEventsTheDialogGivesUp) {
     EXPECT_EQ(selector.run(request), 0);
 }
 
-} // namespace
+}  // namespace

@@ -53,8 +53,9 @@ protected:
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(display, screen);
         // The host's window: bigger than the editor, at the screen's corner.
-        parent = XCreateWindow(display, RootWindow(display, screen), 0, 0, 800, 640, 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        parent = XCreateWindow(display, RootWindow(display, screen), 0, 0, 800, 640, 0,
+                               CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
         XMapWindow(display, parent);
         XSync(display, False);
         frame = new CFrame(CRect(0, 0, 704, 560), (void*)(uintptr_t)parent, &editor);
@@ -93,10 +94,10 @@ TEST_F(X11Window, ClickReachesControlAndWindowMatchesHeadlessImage) {
     COnOffButton* stereo = nullptr;
     CTextEdit* name = nullptr;
     populate(frame, &listener, stereo, name);
-    idleUntil([] { return false; }, 300); // mapped and drawn once
+    idleUntil([] { return false; }, 300);  // mapped and drawn once
 
-    const std::string click = "xdotool mousemove --window " + std::to_string(frame->getNativeWindow()) +
-                              " 450 344 click 1";
+    const std::string click = "xdotool mousemove --window " +
+                              std::to_string(frame->getNativeWindow()) + " 450 344 click 1";
     ASSERT_EQ(std::system(click.c_str()), 0);
     ASSERT_TRUE(idleUntil([&] { return !listener.heard.empty(); })) << "no click arrived";
     EXPECT_EQ(listener.heard[0].tag, 24);
@@ -105,7 +106,8 @@ TEST_F(X11Window, ClickReachesControlAndWindowMatchesHeadlessImage) {
 
     // What the window shows, read back from the server.
     XSync(display, False);
-    XImage* shot = XGetImage(display, (Window)frame->getNativeWindow(), 0, 0, 704, 560, AllPlanes, ZPixmap);
+    XImage* shot =
+        XGetImage(display, (Window)frame->getNativeWindow(), 0, 0, 704, 560, AllPlanes, ZPixmap);
     ASSERT_NE(shot, nullptr);
 
     // The same views with the same state, rendered without a window.
@@ -120,7 +122,8 @@ TEST_F(X11Window, ClickReachesControlAndWindowMatchesHeadlessImage) {
     long differing = 0;
     for (long y = 0; y < 560; ++y)
         for (long x = 0; x < 704; ++x)
-            if ((XGetPixel(shot, x, y) & 0xFFFFFF) != pixelAt(headless->getImage(), x, y)) ++differing;
+            if ((XGetPixel(shot, x, y) & 0xFFFFFF) != pixelAt(headless->getImage(), x, y))
+                ++differing;
     EXPECT_EQ(differing, 0);
     XDestroyImage(shot);
     headless->forget();
@@ -133,7 +136,8 @@ TEST_F(X11Window, TypingIntoTheNameField) {
     populate(frame, &listener, stereo, name);
     idleUntil([] { return false; }, 300);
     const std::string window = std::to_string(frame->getNativeWindow());
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 150 544 click 1").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " 150 544 click 1").c_str()),
+              0);
     ASSERT_TRUE(idleUntil([&] { return name->isEditing(); }));
     ASSERT_EQ(std::system(("xdotool type --window " + window + " ' II'").c_str()), 0);
     ASSERT_EQ(std::system(("xdotool key --window " + window + " Return").c_str()), 0);
@@ -151,4 +155,4 @@ TEST(X11Frame, ParentThatIsNoWindowGivesAHeadlessFrame) {
     frame->forget();
 }
 
-} // namespace
+}  // namespace

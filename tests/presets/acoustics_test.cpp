@@ -26,7 +26,8 @@ std::vector<float> decayingNoise(double t60, float rate, double lead = 0) {
     Noise noise;
     const size_t start = size_t(lead * rate), n = start + size_t(1.5 * t60 * rate);
     std::vector<float> h(n, 0.0f);
-    for (size_t i = start; i < n; ++i) h[i] = float(noise.next() * decayAt(double(i - start) / rate, t60));
+    for (size_t i = start; i < n; ++i)
+        h[i] = float(noise.next() * decayAt(double(i - start) / rate, t60));
     return h;
 }
 
@@ -63,8 +64,9 @@ TEST_P(KnownDecay, ClarityAndDefinitionFollowTheDecay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, KnownDecay,
-                         ::testing::Values(DecayCase{0.3, 48000}, DecayCase{1.0, 48000}, DecayCase{2.0, 48000},
-                                           DecayCase{5.0, 48000}, DecayCase{1.0, 24000}, DecayCase{2.0, 96000}));
+                         ::testing::Values(DecayCase{0.3, 48000}, DecayCase{1.0, 48000},
+                                           DecayCase{2.0, 48000}, DecayCase{5.0, 48000},
+                                           DecayCase{1.0, 24000}, DecayCase{2.0, 96000}));
 
 TEST(DecayMeasures, EachOctaveBandKeepsItsOwnDecay) {
     // One tone a band, each dying away at its own rate, as in a hall whose highs die first.

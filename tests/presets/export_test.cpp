@@ -138,10 +138,18 @@ TEST_F(ExportFixture, FileTableAndWavHeaders) {
         {2, 0, exportWavFloat, "ir", 44100, {{"ir1.wav", 1}, {"ir2.wav", 1}}},
         {2, 1, exportWav16, "irx.a", 44100, {{"irx.a.wav", 2}}},
         {4, 1, exportWavFloat, "ir.wav", 44100, {{"ir1.wav", 2}, {"ir2.wav", 2}}},
-        {4, 0, exportWav16, "ir.raw", 96000,
+        {4,
+         0,
+         exportWav16,
+         "ir.raw",
+         96000,
          {{"ir1.wav", 1}, {"ir2.wav", 1}, {"ir3.wav", 1}, {"ir4.wav", 1}}},
         {5, 1, exportWavFloat, "ir.wav", 44100, {{"ir1.wav", 2}, {"ir2.wav", 2}, {"ir3.wav", 1}}},
-        {5, 0, exportWav16, "ir.wav", 48000,
+        {5,
+         0,
+         exportWav16,
+         "ir.wav",
+         48000,
          {{"ir1.wav", 1}, {"ir2.wav", 1}, {"ir3.wav", 1}, {"ir4.wav", 1}, {"ir5.wav", 1}}},
         {6, 1, exportWav16, "ir.wav", 44100, {{"ir1.wav", 2}, {"ir2.wav", 2}, {"ir3.wav", 1}}},
     };
@@ -249,7 +257,8 @@ TEST_F(ExportFixture, ResponseLengthEndsAfterTheFirstSilentBlock) {
         ASSERT_GE(blocks, 1) << n;
         const float* last = w.samples.data() + (blocks - 1) * Exporter::kBlock;
         float lastBlock = 0;
-        for (int j = 0; j < Exporter::kBlock; ++j) lastBlock = std::max(lastBlock, std::fabs(last[j]));
+        for (int j = 0; j < Exporter::kBlock; ++j)
+            lastBlock = std::max(lastBlock, std::fabs(last[j]));
         EXPECT_GT(lastBlock, Exporter::kAudible) << n << ": every written block is audible here";
         EXPECT_LT(blocks, 200) << n;
     }
@@ -471,7 +480,8 @@ struct FactoryExport : ExportFixture {
                 const std::vector<float>& out = *played[k];
                 for (size_t j = 0; j < f.size(); ++j) ASSERT_EQ(f[j], out[j]) << j;
                 for (size_t j = f.size(); j < out.size(); ++j)
-                    ASSERT_LE(std::fabs(out[j]), Exporter::kAudible) << "cut at " << f.size() << ": " << j;
+                    ASSERT_LE(std::fabs(out[j]), Exporter::kAudible)
+                        << "cut at " << f.size() << ": " << j;
                 double sum = 0;
                 for (float x : out) sum += x;
                 EXPECT_LT(std::fabs(sum), 0.02) << "offset";
@@ -489,10 +499,12 @@ struct FactoryExport : ExportFixture {
             loadFactoryProgram(e, p, outputs, true);
             const bool pcm16 = p % 2;
             clearDir();
-            ASSERT_EQ(factoryExporter.exportImpulse(pcm16 ? exportWav16 : exportWavFloat, 22050.0f, 1, 1, at("n.wav")),
+            ASSERT_EQ(factoryExporter.exportImpulse(pcm16 ? exportWav16 : exportWavFloat, 22050.0f,
+                                                    1, 1, at("n.wav")),
                       ExportResult::written);
             float peak = 0;
-            for (const std::string& f : files()) peak = std::max(peak, largest(readWav(at(f)).samples));
+            for (const std::string& f : files())
+                peak = std::max(peak, largest(readWav(at(f)).samples));
             if (pcm16) {
                 EXPECT_GE(peak, 32766.0f) << "within one step";
                 EXPECT_LE(peak, 32767.0f);

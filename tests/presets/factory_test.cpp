@@ -23,36 +23,96 @@ struct Listed {
     int walls;
 };
 constexpr Listed kListed[kNumPrograms] = {
-    {"Cathedral: Complex", 83}, {"Cathedral: Power vocal", 32}, {"Cathedral: Rush", 36},
-    {"Cathedral: Soft boom", 46}, {"Cathedral: Thick", 31}, {"Chamber: Boomy studio", 14},
-    {"Chamber: Cafe duet", 20}, {"Chamber: Goes around", 25}, {"Chamber: Guitar room", 20},
-    {"Chamber: Head spin", 20}, {"Chamber: Heavy curtains", 12}, {"Chamber: Late arrival", 28},
-    {"Chamber: Off the walls", 18}, {"Chamber: String reflect", 15}, {"Chamber: Vanilla cone", 14},
-    {"Concert: Cramped", 29}, {"Concert: Elmia hall", 28}, {"Concert: Flat", 22},
-    {"Concert: Large", 34}, {"Concert: Large & far", 33}, {"Concert: Medium ensemble", 31},
-    {"Concert: Old light", 24}, {"Concert: Playhouse", 34}, {"Concert: Reflective", 39},
-    {"Concert: The Great Hall", 32}, {"Concert: Theatre", 34}, {"Drum: 200 snares", 12},
-    {"Drum: Air sizzle", 20}, {"Drum: Clap repeater", 36}, {"Drum: Dome reflect", 13},
-    {"Drum: Large room", 19}, {"Drum: Mono clanky", 30}, {"Drum: Reverse gate", 10},
-    {"Drum: Ripple kick", 21}, {"Drum: Round chamber", 16}, {"Drum: Snare lift", 10},
-    {"Drum: Stage complex", 16}, {"FX: Alien duct tape", 12}, {"FX: Doomed beach", 14},
-    {"FX: Hollow drone", 16}, {"FX: Horror scream", 21}, {"FX: Infinity and Before", 12},
-    {"FX: Low crawler", 24}, {"FX: Silo boom", 25}, {"FX: Tank kick", 16},
-    {"FX: Thick 'n' mad", 10}, {"FX: Tinkerbright", 14}, {"FX: Wizard takes off", 12},
-    {"Pads: Ambient light", 30}, {"Pads: Flower", 40}, {"Pads: Lost in y'box", 4},
-    {"Pads: Plate large", 20}, {"Pads: Plate medium", 18}, {"Pads: Pockets", 36},
-    {"Pads: Round ambience", 20}, {"Pads: Slow spriral", 44}, {"Pads: Thunder rumbler", 28},
-    {"Production: Airport P.A.", 23}, {"Production: Bathroom", 4}, {"Production: Car talk", 9},
-    {"Production: Carpark", 56}, {"Production: Cellar walk", 36}, {"Production: Drawing room", 12},
-    {"Production: Forest hiding", 72}, {"Production: Gymnasium", 26}, {"Production: Kitchen off", 17},
-    {"Production: Library", 44}, {"Production: Lost in a cave", 32}, {"Production: Museum", 29},
-    {"Production: Open tunnel", 10}, {"Production: Sewer pipe", 4}, {"Production: Stairway chat", 14},
-    {"Production: UK station P.A", 12}, {"Production: Underground", 9}, {"Production: Urban shouter", 25},
-    {"Production: Warehouse", 58}, {"Vocal: Ambient hall", 10}, {"Vocal: Backing", 29},
-    {"Vocal: Bright space", 32}, {"Vocal: Damp cave", 24}, {"Vocal: Haunted radio (fem)", 12},
-    {"Vocal: Intimate slap", 12}, {"Vocal: Nice delay", 46}, {"Vocal: Poisoned!", 16},
-    {"Vocal: Shine", 33}, {"Vocal: Shout room", 28}, {"Vocal: Simple stereo", 24},
-    {"Vocal: Single ethereal", 36}, {"Vocal: Subtle space", 20}, {"Voice: Wacky harmony", 4},
+    {"Cathedral: Complex", 83},
+    {"Cathedral: Power vocal", 32},
+    {"Cathedral: Rush", 36},
+    {"Cathedral: Soft boom", 46},
+    {"Cathedral: Thick", 31},
+    {"Chamber: Boomy studio", 14},
+    {"Chamber: Cafe duet", 20},
+    {"Chamber: Goes around", 25},
+    {"Chamber: Guitar room", 20},
+    {"Chamber: Head spin", 20},
+    {"Chamber: Heavy curtains", 12},
+    {"Chamber: Late arrival", 28},
+    {"Chamber: Off the walls", 18},
+    {"Chamber: String reflect", 15},
+    {"Chamber: Vanilla cone", 14},
+    {"Concert: Cramped", 29},
+    {"Concert: Elmia hall", 28},
+    {"Concert: Flat", 22},
+    {"Concert: Large", 34},
+    {"Concert: Large & far", 33},
+    {"Concert: Medium ensemble", 31},
+    {"Concert: Old light", 24},
+    {"Concert: Playhouse", 34},
+    {"Concert: Reflective", 39},
+    {"Concert: The Great Hall", 32},
+    {"Concert: Theatre", 34},
+    {"Drum: 200 snares", 12},
+    {"Drum: Air sizzle", 20},
+    {"Drum: Clap repeater", 36},
+    {"Drum: Dome reflect", 13},
+    {"Drum: Large room", 19},
+    {"Drum: Mono clanky", 30},
+    {"Drum: Reverse gate", 10},
+    {"Drum: Ripple kick", 21},
+    {"Drum: Round chamber", 16},
+    {"Drum: Snare lift", 10},
+    {"Drum: Stage complex", 16},
+    {"FX: Alien duct tape", 12},
+    {"FX: Doomed beach", 14},
+    {"FX: Hollow drone", 16},
+    {"FX: Horror scream", 21},
+    {"FX: Infinity and Before", 12},
+    {"FX: Low crawler", 24},
+    {"FX: Silo boom", 25},
+    {"FX: Tank kick", 16},
+    {"FX: Thick 'n' mad", 10},
+    {"FX: Tinkerbright", 14},
+    {"FX: Wizard takes off", 12},
+    {"Pads: Ambient light", 30},
+    {"Pads: Flower", 40},
+    {"Pads: Lost in y'box", 4},
+    {"Pads: Plate large", 20},
+    {"Pads: Plate medium", 18},
+    {"Pads: Pockets", 36},
+    {"Pads: Round ambience", 20},
+    {"Pads: Slow spriral", 44},
+    {"Pads: Thunder rumbler", 28},
+    {"Production: Airport P.A.", 23},
+    {"Production: Bathroom", 4},
+    {"Production: Car talk", 9},
+    {"Production: Carpark", 56},
+    {"Production: Cellar walk", 36},
+    {"Production: Drawing room", 12},
+    {"Production: Forest hiding", 72},
+    {"Production: Gymnasium", 26},
+    {"Production: Kitchen off", 17},
+    {"Production: Library", 44},
+    {"Production: Lost in a cave", 32},
+    {"Production: Museum", 29},
+    {"Production: Open tunnel", 10},
+    {"Production: Sewer pipe", 4},
+    {"Production: Stairway chat", 14},
+    {"Production: UK station P.A", 12},
+    {"Production: Underground", 9},
+    {"Production: Urban shouter", 25},
+    {"Production: Warehouse", 58},
+    {"Vocal: Ambient hall", 10},
+    {"Vocal: Backing", 29},
+    {"Vocal: Bright space", 32},
+    {"Vocal: Damp cave", 24},
+    {"Vocal: Haunted radio (fem)", 12},
+    {"Vocal: Intimate slap", 12},
+    {"Vocal: Nice delay", 46},
+    {"Vocal: Poisoned!", 16},
+    {"Vocal: Shine", 33},
+    {"Vocal: Shout room", 28},
+    {"Vocal: Simple stereo", 24},
+    {"Vocal: Single ethereal", 36},
+    {"Vocal: Subtle space", 20},
+    {"Voice: Wacky harmony", 4},
 };
 
 constexpr int kKeepsDiffMod[] = {12, 37, 45, 47, 53, 55, 62, 69, 82, 83, 85};
@@ -146,19 +206,22 @@ TEST_F(FactoryBank, BathroomIsExactlyTheListedProgram) {
         Slot slot;
         float value;
     } expected[] = {
-        {parStereoOnOff, 1}, {parReverseOnOff, 0}, {parGain, 0.45f}, {parDryOut, 0.46f},
-        {parAbsorb, 0.575f}, {parHiCut, 0.53f}, {parAbsorbAir, 0.3f}, {parHiCutAir, 0.245f},
-        {parNumRays, 0.23f}, {parSpeakerIn1, 0}, {parSpeakerIn2, 1}, {parSpeakerOut1, 0},
-        {parSpeakerOut2, 1}, {parSpeakerOut3, -1}, {parSpeakerOut4, -1}, {parSpeakerOut5, -1},
-        {parEarsX, 0.5f}, {parEarsY, 0.5f}, {parSource1X, 0.48f}, {parSource1Y, 0.5f},
-        {parSource2X, 0.52f}, {parSource2Y, 0.5f}, {parHeadAngle, 0.5f}, {parDiffusion, 0.658333f},
-        {parScale, 0.5f}, {parPreDelay, 0.5f}, {parPanX, 0.5f}, {parPanY, 0.5f},
-        {parSurround, 0}, {parDiffMod, 0.58f}, {parDiffSize, 0.625f}, {parDiffWidth, 0.5f},
-        {parBend, 0.5f}, {parScatter, 0}, {parHeight, 0.06f},
-        {parEQfreq1, 0.1f}, {parEQgain1, 0.19f}, {parEQwide1, 0.21f},
-        {parEQfreq2, 0.33f}, {parEQgain2, 0.5f}, {parEQwide2, 0.2f},
-        {parEQfreq3, 0.66f}, {parEQgain3, 0.5f}, {parEQwide3, 0.3f},
-        {parEQfreq4, 0.5f}, {parEQgain4, 0.575f}, {parEQwide4, 0.2f},
+        {parStereoOnOff, 1},   {parReverseOnOff, 0},  {parGain, 0.45f},
+        {parDryOut, 0.46f},    {parAbsorb, 0.575f},   {parHiCut, 0.53f},
+        {parAbsorbAir, 0.3f},  {parHiCutAir, 0.245f}, {parNumRays, 0.23f},
+        {parSpeakerIn1, 0},    {parSpeakerIn2, 1},    {parSpeakerOut1, 0},
+        {parSpeakerOut2, 1},   {parSpeakerOut3, -1},  {parSpeakerOut4, -1},
+        {parSpeakerOut5, -1},  {parEarsX, 0.5f},      {parEarsY, 0.5f},
+        {parSource1X, 0.48f},  {parSource1Y, 0.5f},   {parSource2X, 0.52f},
+        {parSource2Y, 0.5f},   {parHeadAngle, 0.5f},  {parDiffusion, 0.658333f},
+        {parScale, 0.5f},      {parPreDelay, 0.5f},   {parPanX, 0.5f},
+        {parPanY, 0.5f},       {parSurround, 0},      {parDiffMod, 0.58f},
+        {parDiffSize, 0.625f}, {parDiffWidth, 0.5f},  {parBend, 0.5f},
+        {parScatter, 0},       {parHeight, 0.06f},    {parEQfreq1, 0.1f},
+        {parEQgain1, 0.19f},   {parEQwide1, 0.21f},   {parEQfreq2, 0.33f},
+        {parEQgain2, 0.5f},    {parEQwide2, 0.2f},    {parEQfreq3, 0.66f},
+        {parEQgain3, 0.5f},    {parEQwide3, 0.3f},    {parEQfreq4, 0.5f},
+        {parEQgain4, 0.575f},  {parEQwide4, 0.2f},
     };
     static_assert(sizeof expected / sizeof expected[0] == kNumSlots);
     for (const auto& e : expected) EXPECT_EQ(p.slot[e.slot], e.value) << "slot " << e.slot;
@@ -166,8 +229,10 @@ TEST_F(FactoryBank, BathroomIsExactlyTheListedProgram) {
     const struct {
         float x1, y1, x2, y2, nx, ny;
     } walls[] = {
-        {30, 28, 20, 28, 0, -1}, {30, 28, 30, 20, 1, 0},
-        {30, 20, 20, 20, 0, -1}, {20, 20, 20, 28, -1, 0},
+        {30, 28, 20, 28, 0, -1},
+        {30, 28, 30, 20, 1, 0},
+        {30, 20, 20, 20, 0, -1},
+        {20, 20, 20, 28, -1, 0},
     };
     ASSERT_EQ(p.numWalls, 4);
     for (int i = 0; i < 4; ++i) {
@@ -199,8 +264,10 @@ TEST_F(FactoryBank, WallEndsAreWholeMetresOnTheGrid) {
             for (float v : {w.x1, w.y1, w.x2, w.y2})
                 EXPECT_TRUE(v >= 0 && v <= 50 && v == std::floor(v))
                     << "program " << i << " wall " << k << ": " << v;
-            EXPECT_FALSE(w.x1 == w.x2 && w.y1 == w.y2) << "program " << i << " wall " << k << " has no length";
-            EXPECT_TRUE(seen.insert({w.x1, w.y1, w.x2, w.y2}).second) << "program " << i << " wall " << k << " twice";
+            EXPECT_FALSE(w.x1 == w.x2 && w.y1 == w.y2)
+                << "program " << i << " wall " << k << " has no length";
+            EXPECT_TRUE(seen.insert({w.x1, w.y1, w.x2, w.y2}).second)
+                << "program " << i << " wall " << k << " twice";
         }
     }
 }
@@ -294,7 +361,8 @@ struct Region {
             const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
             for (const auto& s : steps) {
                 int nx = cx + s[0], ny = cy + s[1];
-                if (nx < 0 || ny < 0 || nx >= kCells || ny >= kCells || reached[ny * kCells + nx]) continue;
+                if (nx < 0 || ny < 0 || nx >= kCells || ny >= kCells || reached[ny * kCells + nx])
+                    continue;
                 bool blocked = false;
                 for (int k = 0; k < p.numWalls && !blocked; ++k)
                     blocked = segmentsCross(coord(cx), coord(cy), coord(nx), coord(ny), p.walls[k]);
@@ -315,7 +383,8 @@ TEST_F(FactoryBank, SourcesAndListenerShareOneClosedRoom) {
         Region room(p, gridMetre(p.slot[parEarsX]) + 0.25, gridMetre(p.slot[parEarsY]) + 0.25);
         EXPECT_FALSE(room.open);
         for (Slot sx : {parSource1X, parSource2X})
-            EXPECT_TRUE(room.has(gridMetre(p.slot[sx]) + 0.25, gridMetre(p.slot[Slot(sx + 1)]) + 0.25))
+            EXPECT_TRUE(
+                room.has(gridMetre(p.slot[sx]) + 0.25, gridMetre(p.slot[Slot(sx + 1)]) + 0.25))
                 << "source behind closed walls";
     }
 }
@@ -341,7 +410,8 @@ TEST(FactoryProgram, SetsEverySlotButTheDiffusionModulationOfEleven) {
         record->numWalls = 0;
         ASSERT_TRUE(fillFactoryProgram(*record, i));
         for (int s = 0; s < kNumSlots; ++s)
-            EXPECT_EQ(std::isnan(record->slot[s]), s == parDiffMod && keepsDiffMod(i)) << "slot " << s;
+            EXPECT_EQ(std::isnan(record->slot[s]), s == parDiffMod && keepsDiffMod(i))
+                << "slot " << s;
     }
 }
 
@@ -396,8 +466,8 @@ TEST(Categories, RunThroughTheBankInMenuOrder) {
         const char* title;
         int count;
     } expected[kNumCategories] = {
-        {"Cathedrals:", 5}, {"Chambers:", 10}, {"Concerts:", 11}, {"Drums:", 11},
-        {"FX:", 11}, {"Pads & Plates:", 9}, {"Production:", 19}, {"Vocals:", 14},
+        {"Cathedrals:", 5}, {"Chambers:", 10},     {"Concerts:", 11},   {"Drums:", 11},
+        {"FX:", 11},        {"Pads & Plates:", 9}, {"Production:", 19}, {"Vocals:", 14},
     };
     for (int k = 0; k < kNumCategories; ++k) {
         EXPECT_STREQ(kCategories[k].menuTitle, expected[k].title);
@@ -407,8 +477,8 @@ TEST(Categories, RunThroughTheBankInMenuOrder) {
     EXPECT_EQ(kCategories[7].first, 76);
     const struct {
         int program, category;
-    } cases[] = {{0, 0}, {4, 0}, {5, 1}, {25, 2}, {26, 3}, {47, 4}, {48, 5}, {75, 6}, {76, 7},
-                 {89, 7}, {-1, -1}, {90, -1}};
+    } cases[] = {{0, 0},  {4, 0},  {5, 1},  {25, 2}, {26, 3},  {47, 4},
+                 {48, 5}, {75, 6}, {76, 7}, {89, 7}, {-1, -1}, {90, -1}};
     for (const auto& c : cases) EXPECT_EQ(categoryOfProgram(c.program), c.category) << c.program;
 }
 

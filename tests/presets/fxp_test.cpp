@@ -25,8 +25,8 @@ std::vector<unsigned char> readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::vector<unsigned char> bytesOf(const KelvoranProgram& p) {
@@ -53,9 +53,9 @@ TEST(FxpPath, ExtensionOfFourCharactersBecomesFxp) {
     const struct {
         const char *chosen, *used;
     } cases[] = {
-        {"room.fxp", "room.fxp"}, {"room.wav", "room.fxp"}, {"room", "room.fxp"},
-        {"a.fx", "a.fx.fxp"},     {"x.txt", "x.fxp"},       {".fxp", ".fxp.fxp"},
-        {"a.b.c", "a.fxp"},   {"/d.ir/x", "/d.ir/x.fxp"},
+        {"room.fxp", "room.fxp"}, {"room.wav", "room.fxp"},   {"room", "room.fxp"},
+        {"a.fx", "a.fx.fxp"},     {"x.txt", "x.fxp"},         {".fxp", ".fxp.fxp"},
+        {"a.b.c", "a.fxp"},       {"/d.ir/x", "/d.ir/x.fxp"},
     };
     for (const auto& c : cases) EXPECT_EQ(fxpPath(c.chosen), c.used) << c.chosen;
 }
@@ -66,9 +66,9 @@ TEST_F(FxpFiles, SavedFileIsHeaderThenProgramImage) {
     EXPECT_FALSE(std::ifstream(at("x.txt")).good());
     const auto file = readFile(at("x.fxp"));
     ASSERT_EQ(file.size(), 9496u);
-    const unsigned char header[28] = {'C', 'c', 'n', 'K', 0, 0, 0x25, 0x10, 'F', 'P', 'C', 'h',
-                                      0,   0,   0,   1,   'K', 'L', 'v', 'n', 0, 0, 0, 1,
-                                      0,   0,   0,   1};
+    const unsigned char header[28] = {'C', 'c', 'n', 'K', 0, 0, 0x25, 0x10, 'F', 'P',
+                                      'C', 'h', 0,   0,   0, 1, 'K',  'L',  'v', 'n',
+                                      0,   0,   0,   1,   0, 0, 0,    1};
     EXPECT_EQ(std::memcmp(file.data(), header, 28), 0);
     const unsigned char chunkSize[4] = {0, 0, 0x24, 0xDC};  // 9436
     EXPECT_EQ(std::memcmp(file.data() + 56, chunkSize, 4), 0);
@@ -125,9 +125,7 @@ TEST_F(FxpFiles, ShortFileReplacesOnlyTheBytesItHolds) {
 }
 
 TEST_F(FxpFiles, LoadedWallCountAndNameAreMadeSafe) {
-    const struct {
-        int32_t count, kept;
-    } cases[] = {{-5, 0}, {1000000, kMaxWalls}, {17, 17}};
+    const struct { int32_t count, kept; } cases[] = {{-5, 0}, {1000000, kMaxWalls}, {17, 17}};
     for (const auto& c : cases) {
         KelvoranProgram p = bank->programs[1];
         p.numWalls = c.count;
@@ -148,12 +146,14 @@ TEST_F(FxpFiles, ValuesOutsideTheirRangeAreHeldAndTheRestKeptExactly) {
         Slot slot;
         float stored, loaded;
     } cases[] = {
-        {parGain, 1000.0f, 1.0f},      {parHiCut, 2.0f, 1.0f},          {parEQgain2, -3.0f, 0.0f},
-        {parEQfreq1, nan, 0.0f},       {parAbsorb, inf, 1.0f},          {parDryOut, -inf, 0.0f},
-        {parPanX, 1.0000001f, 1.0f},   {parHeight, -0.0f, -0.0f},       {parScale, 0.3f, 0.3f},
-        {parSpeakerOut1, -1.0f, -1.0f}, {parSpeakerOut2, -7.0f, -1.0f}, {parSpeakerIn1, 3.0f, 3.0f},
-        {parSpeakerIn2, 1e9f, 31.0f},  {parSurround, 3.0f, 2.0f},
-        {parStereoOnOff, 5.0f, 1.0f},  {parNumRays, 0.999f, 0.999f},
+        {parGain, 1000.0f, 1.0f},       {parHiCut, 2.0f, 1.0f},
+        {parEQgain2, -3.0f, 0.0f},      {parEQfreq1, nan, 0.0f},
+        {parAbsorb, inf, 1.0f},         {parDryOut, -inf, 0.0f},
+        {parPanX, 1.0000001f, 1.0f},    {parHeight, -0.0f, -0.0f},
+        {parScale, 0.3f, 0.3f},         {parSpeakerOut1, -1.0f, -1.0f},
+        {parSpeakerOut2, -7.0f, -1.0f}, {parSpeakerIn1, 3.0f, 3.0f},
+        {parSpeakerIn2, 1e9f, 31.0f},   {parSurround, 3.0f, 2.0f},
+        {parStereoOnOff, 5.0f, 1.0f},   {parNumRays, 0.999f, 0.999f},
     };
     KelvoranProgram p = bank->programs[3];
     for (const auto& c : cases) p.slot[c.slot] = c.stored;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine.h"
 #include "dsp/diffuser.h"
+#include "engine/engine.h"
 #include "engine/params.h"
 #include "presets/factory.h"
 
@@ -22,7 +22,8 @@ TEST(FactorySound, EveryProgramRingsOutAndDecays) {
     std::vector<float> in(block), l(block), r(block);
     for (int p = 0; p < kNumPrograms; ++p) {
         // The wet signal alone.
-        e->switchProgram(p, float(rate), [&](int i, float x) { e->applyParameter(i, i == kDryGain ? 0.0f : x); });
+        e->switchProgram(p, float(rate),
+                         [&](int i, float x) { e->applyParameter(i, i == kDryGain ? 0.0f : x); });
         float peak = 0;
         bool finite = true;
         double loudest = 0, last = 0;
@@ -59,7 +60,8 @@ namespace {
 // A factory program's wet signal alone, at a rate; a corner of 0 turns the DC blockers
 // off, as the signal path was without them.
 void loadWet(ReverbEngine& e, int p, float rate, float dcCorner = kDcBlockCorner) {
-    e.switchProgram(p, rate, [&](int i, float x) { e.applyParameter(i, i == kDryGain ? 0.0f : x); });
+    e.switchProgram(p, rate,
+                    [&](int i, float x) { e.applyParameter(i, i == kDryGain ? 0.0f : x); });
     e.dcBlockCorner = dcCorner;
     e.diffuser->dcBlockCorner = dcCorner;
 }
@@ -71,7 +73,8 @@ std::vector<float> renderLeft(ReverbEngine& e, const std::vector<float>& in) {
     for (int pos = 0; pos < n; pos += block) {
         const int c = std::min(block, n - pos);
         float* ins[2] = {const_cast<float*>(in.data()) + pos, const_cast<float*>(in.data()) + pos};
-        float* outs[6] = {left.data() + pos, right.data(), spare.data(), spare.data(), spare.data(), spare.data()};
+        float* outs[6] = {left.data() + pos, right.data(), spare.data(),
+                          spare.data(),      spare.data(), spare.data()};
         e.processBlock(ins, outs, c, 2, 2);
     }
     return left;
@@ -119,7 +122,8 @@ TEST(FactorySound, TonesFrom40HzPassAsWithoutTheDcBlockers) {
     const float rate = 22050.0f;
     for (double f : {40.0, 1000.0}) {
         std::vector<float> tone(int(1.5 * rate));
-        for (size_t j = 0; j < tone.size(); ++j) tone[j] = float(0.25 * std::sin(2 * M_PI * f * double(j) / rate));
+        for (size_t j = 0; j < tone.size(); ++j)
+            tone[j] = float(0.25 * std::sin(2 * M_PI * f * double(j) / rate));
         for (int p = 0; p < kNumPrograms; ++p) {
             // Bent diffusion shifts the pitch of the tail round its loop, where the loop's
             // own blocker works: there the tone's level is not the same measure.
@@ -141,13 +145,15 @@ TEST(FactorySound, ProgramSwitchRebuildsBeforeTheFirstBlockWithTheSameResult) {
     const int block = 64, length = 4096;
     std::vector<float> in(length);
     uint32_t seed = 3;
-    for (float& x : in) seed = seed * 1664525u + 1013904223u, x = float(int32_t(seed)) / 2147483648.0f;
+    for (float& x : in)
+        seed = seed * 1664525u + 1013904223u, x = float(int32_t(seed)) / 2147483648.0f;
     for (int p : {0, 12, 37, 55, 75, 89}) {
         std::vector<float> out[2][2];
         for (ReverbEngine* e : {now.get(), inBlock.get()}) {
             e->setProgramAndRate(p, 48000.0f);
             e->loadRoom(p);
-            for (int i : kProgramApplyOrder) e->applyParameter(i, e->programs[p].slot[kParameterSlot[i]]);
+            for (int i : kProgramApplyOrder)
+                e->applyParameter(i, e->programs[p].slot[kParameterSlot[i]]);
             e->restart(e == inBlock.get());
             EXPECT_EQ(e->rebuildRequested, e == inBlock.get() ? 1 : 0);
             auto& o = out[e == inBlock.get()];

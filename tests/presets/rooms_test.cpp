@@ -48,107 +48,109 @@ constexpr float kAnyEcho = 1000;  // names that call for echoes: "delay", "repea
 // The 8 kHz / 500 Hz limit holds for the concert halls; the late-echo limit is 10 dB, or
 // what the room gives now where it still stands out more (ROOMS.md lists those).
 constexpr Recorded kRecorded[kNumPrograms] = {
-    kind(kCathedral, 0, 10),  // 0 Cathedral: Complex
-    kind(kCathedral, 0, 18),  // 1 Cathedral: Power vocal
-    kind(kCathedral, 0, 10),  // 2 Cathedral: Rush
-    kind(kCathedral, 0, 10),  // 3 Cathedral: Soft boom
-    kind(kCathedral, 0, 10),  // 4 Cathedral: Thick
-    kind(kSmallRoom, 0, 12),  // 5 Chamber: Boomy studio
-    kind(kSmallRoom, 0, 10),  // 6 Chamber: Cafe duet
-    kind(kSmallRoom, 0, 12),  // 7 Chamber: Goes around
-    kind(kSmallRoom, 0, 16),  // 8 Chamber: Guitar room
-    kind(kSmallRoom, 0, 11),  // 9 Chamber: Head spin
-    kind(kSmallRoom, 0, 11),  // 10 Chamber: Heavy curtains
-    kind(kSmallRoom, 0, kAnyEcho),  // 11 Chamber: Late arrival
-    kind(kSmallRoom, 0, 10),  // 12 Chamber: Off the walls
-    kind(kSmallRoom, 0, 11),  // 13 Chamber: String reflect
-    kind(kSmallRoom, 0, 10),  // 14 Chamber: Vanilla cone
-    kind(kSmallHall, 0, 10),  // 15 Concert: Cramped
-    kind(kConcertHall, 0.80f, 10),  // 16 Concert: Elmia hall
-    kind(kConcertHall, 0.80f, 11),  // 17 Concert: Flat
-    kind(kConcertHall, 0.80f, 12),  // 18 Concert: Large
-    kind(kConcertHall, 0.80f, 11),  // 19 Concert: Large & far
-    kind(kConcertHall, 0.80f, 14),  // 20 Concert: Medium ensemble
-    kind(kSmallHall, 0, 26),  // 21 Concert: Old light
-    kind(kSmallHall, 0, 19),  // 22 Concert: Playhouse
-    kind(kConcertHall, 0.80f, 10),  // 23 Concert: Reflective
-    kind(kConcertHall, 0.80f, 12),  // 24 Concert: The Great Hall
-    kind(kSmallHall, 0, 18),  // 25 Concert: Theatre
-    kind(within(1.33f), 0, 21),  // 26 Drum: 200 snares
-    kind(within(1.35f), 0, 43),  // 27 Drum: Air sizzle
+    kind(kCathedral, 0, 10),           // 0 Cathedral: Complex
+    kind(kCathedral, 0, 18),           // 1 Cathedral: Power vocal
+    kind(kCathedral, 0, 10),           // 2 Cathedral: Rush
+    kind(kCathedral, 0, 10),           // 3 Cathedral: Soft boom
+    kind(kCathedral, 0, 10),           // 4 Cathedral: Thick
+    kind(kSmallRoom, 0, 12),           // 5 Chamber: Boomy studio
+    kind(kSmallRoom, 0, 10),           // 6 Chamber: Cafe duet
+    kind(kSmallRoom, 0, 12),           // 7 Chamber: Goes around
+    kind(kSmallRoom, 0, 16),           // 8 Chamber: Guitar room
+    kind(kSmallRoom, 0, 11),           // 9 Chamber: Head spin
+    kind(kSmallRoom, 0, 11),           // 10 Chamber: Heavy curtains
+    kind(kSmallRoom, 0, kAnyEcho),     // 11 Chamber: Late arrival
+    kind(kSmallRoom, 0, 10),           // 12 Chamber: Off the walls
+    kind(kSmallRoom, 0, 11),           // 13 Chamber: String reflect
+    kind(kSmallRoom, 0, 10),           // 14 Chamber: Vanilla cone
+    kind(kSmallHall, 0, 10),           // 15 Concert: Cramped
+    kind(kConcertHall, 0.80f, 10),     // 16 Concert: Elmia hall
+    kind(kConcertHall, 0.80f, 11),     // 17 Concert: Flat
+    kind(kConcertHall, 0.80f, 12),     // 18 Concert: Large
+    kind(kConcertHall, 0.80f, 11),     // 19 Concert: Large & far
+    kind(kConcertHall, 0.80f, 14),     // 20 Concert: Medium ensemble
+    kind(kSmallHall, 0, 26),           // 21 Concert: Old light
+    kind(kSmallHall, 0, 19),           // 22 Concert: Playhouse
+    kind(kConcertHall, 0.80f, 10),     // 23 Concert: Reflective
+    kind(kConcertHall, 0.80f, 12),     // 24 Concert: The Great Hall
+    kind(kSmallHall, 0, 18),           // 25 Concert: Theatre
+    kind(within(1.33f), 0, 21),        // 26 Drum: 200 snares
+    kind(within(1.35f), 0, 43),        // 27 Drum: Air sizzle
     kind(within(4.11f), 0, kAnyEcho),  // 28 Drum: Clap repeater
-    kind(within(1.38f), 0, 10),  // 29 Drum: Dome reflect
-    kind(within(1.73f), 0, 10),  // 30 Drum: Large room
-    kind(within(3.03f), 0, 15),  // 31 Drum: Mono clanky
-    kind(within(1.07f), 0, 10),  // 32 Drum: Reverse gate
+    kind(within(1.38f), 0, 10),        // 29 Drum: Dome reflect
+    kind(within(1.73f), 0, 10),        // 30 Drum: Large room
+    kind(within(3.03f), 0, 15),        // 31 Drum: Mono clanky
+    kind(within(1.07f), 0, 10),        // 32 Drum: Reverse gate
     kind(within(1.63f), 0, kAnyEcho),  // 33 Drum: Ripple kick
-    kind(within(1.17f), 0, 10),  // 34 Drum: Round chamber
-    kind(within(1.56f), 0, 11),  // 35 Drum: Snare lift
-    kind(within(1.98f), 0, 22),  // 36 Drum: Stage complex
-    kind(within(10.58f), 0, 10),  // 37 FX: Alien duct tape
-    kind(within(8.98f), 0, 10),  // 38 FX: Doomed beach
-    kind(within(5.81f), 0, 14),  // 39 FX: Hollow drone
-    kind(within(11.00f), 0, 10),  // 40 FX: Horror scream
-    kind(within(14.12f), 0, 17),  // 41 FX: Infinity and Before
-    kind(within(12.43f), 0, 10),  // 42 FX: Low crawler
-    kind(within(3.43f), 0, 10),  // 43 FX: Silo boom
-    kind(within(5.59f), 0, 19),  // 44 FX: Tank kick
-    kind(within(9.33f), 0, 10),  // 45 FX: Thick 'n' mad
-    kind(within(6.79f), 0, 10),  // 46 FX: Tinkerbright
-    kind(within(10.10f), 0, 10),  // 47 FX: Wizard takes off
-    kind(within(3.62f), 0, 10),  // 48 Pads: Ambient light
-    kind(within(2.54f), 0, 10),  // 49 Pads: Flower
-    kind(within(4.93f), 0, 22),  // 50 Pads: Lost in y'box
-    kind(kPlate, 0, 10),  // 51 Pads: Plate large
-    kind(kPlate, 0, 10),  // 52 Pads: Plate medium
-    kind(within(2.92f), 0, 10),  // 53 Pads: Pockets
-    kind(within(3.61f), 0, 10),  // 54 Pads: Round ambience
-    kind(within(3.69f), 0, 10),  // 55 Pads: Slow spriral
-    kind(within(2.93f), 0, 10),  // 56 Pads: Thunder rumbler
-    kind(within(5.17f), 0, 11),  // 57 Production: Airport P.A.
-    kind(within(0.32f), 0, 10),  // 58 Production: Bathroom
-    kind(within(0.16f), 0, 10),  // 59 Production: Car talk
-    kind(within(4.33f), 0, 21),  // 60 Production: Carpark
-    kind(within(2.15f), 0, 15),  // 61 Production: Cellar walk
-    kind(kLivingRoom, 0, 11),  // 62 Production: Drawing room
-    kind(within(1.48f), 0, 16),  // 63 Production: Forest hiding
-    kind(kSportsHall, 0, 14),  // 64 Production: Gymnasium
-    kind(within(1.12f), 0, 15),  // 65 Production: Kitchen off
-    kind(within(1.10f), 0, 19),  // 66 Production: Library
-    kind(within(2.40f), 0, 12),  // 67 Production: Lost in a cave
-    kind(within(3.72f), 0, 16),  // 68 Production: Museum
-    kind(within(2.15f), 0, 12),  // 69 Production: Open tunnel
-    kind(within(1.29f), 0, 10),  // 70 Production: Sewer pipe
-    kind(within(3.41f), 0, 14),  // 71 Production: Stairway chat
-    kind(within(6.06f), 0, 19),  // 72 Production: UK station P.A
-    kind(within(1.87f), 0, 10),  // 73 Production: Underground
+    kind(within(1.17f), 0, 10),        // 34 Drum: Round chamber
+    kind(within(1.56f), 0, 11),        // 35 Drum: Snare lift
+    kind(within(1.98f), 0, 22),        // 36 Drum: Stage complex
+    kind(within(10.58f), 0, 10),       // 37 FX: Alien duct tape
+    kind(within(8.98f), 0, 10),        // 38 FX: Doomed beach
+    kind(within(5.81f), 0, 14),        // 39 FX: Hollow drone
+    kind(within(11.00f), 0, 10),       // 40 FX: Horror scream
+    kind(within(14.12f), 0, 17),       // 41 FX: Infinity and Before
+    kind(within(12.43f), 0, 10),       // 42 FX: Low crawler
+    kind(within(3.43f), 0, 10),        // 43 FX: Silo boom
+    kind(within(5.59f), 0, 19),        // 44 FX: Tank kick
+    kind(within(9.33f), 0, 10),        // 45 FX: Thick 'n' mad
+    kind(within(6.79f), 0, 10),        // 46 FX: Tinkerbright
+    kind(within(10.10f), 0, 10),       // 47 FX: Wizard takes off
+    kind(within(3.62f), 0, 10),        // 48 Pads: Ambient light
+    kind(within(2.54f), 0, 10),        // 49 Pads: Flower
+    kind(within(4.93f), 0, 22),        // 50 Pads: Lost in y'box
+    kind(kPlate, 0, 10),               // 51 Pads: Plate large
+    kind(kPlate, 0, 10),               // 52 Pads: Plate medium
+    kind(within(2.92f), 0, 10),        // 53 Pads: Pockets
+    kind(within(3.61f), 0, 10),        // 54 Pads: Round ambience
+    kind(within(3.69f), 0, 10),        // 55 Pads: Slow spriral
+    kind(within(2.93f), 0, 10),        // 56 Pads: Thunder rumbler
+    kind(within(5.17f), 0, 11),        // 57 Production: Airport P.A.
+    kind(within(0.32f), 0, 10),        // 58 Production: Bathroom
+    kind(within(0.16f), 0, 10),        // 59 Production: Car talk
+    kind(within(4.33f), 0, 21),        // 60 Production: Carpark
+    kind(within(2.15f), 0, 15),        // 61 Production: Cellar walk
+    kind(kLivingRoom, 0, 11),          // 62 Production: Drawing room
+    kind(within(1.48f), 0, 16),        // 63 Production: Forest hiding
+    kind(kSportsHall, 0, 14),          // 64 Production: Gymnasium
+    kind(within(1.12f), 0, 15),        // 65 Production: Kitchen off
+    kind(within(1.10f), 0, 19),        // 66 Production: Library
+    kind(within(2.40f), 0, 12),        // 67 Production: Lost in a cave
+    kind(within(3.72f), 0, 16),        // 68 Production: Museum
+    kind(within(2.15f), 0, 12),        // 69 Production: Open tunnel
+    kind(within(1.29f), 0, 10),        // 70 Production: Sewer pipe
+    kind(within(3.41f), 0, 14),        // 71 Production: Stairway chat
+    kind(within(6.06f), 0, 19),        // 72 Production: UK station P.A
+    kind(within(1.87f), 0, 10),        // 73 Production: Underground
     kind(within(1.44f), 0, kAnyEcho),  // 74 Production: Urban shouter
-    kind(within(3.68f), 0, 13),  // 75 Production: Warehouse
-    kind(within(2.98f), 0, 11),  // 76 Vocal: Ambient hall
-    kind(within(2.34f), 0, 11),  // 77 Vocal: Backing
-    kind(within(3.91f), 0, 15),  // 78 Vocal: Bright space
-    kind(within(1.03f), 0, 11),  // 79 Vocal: Damp cave
-    kind(within(8.22f), 0, 10),  // 80 Vocal: Haunted radio (fem)
+    kind(within(3.68f), 0, 13),        // 75 Production: Warehouse
+    kind(within(2.98f), 0, 11),        // 76 Vocal: Ambient hall
+    kind(within(2.34f), 0, 11),        // 77 Vocal: Backing
+    kind(within(3.91f), 0, 15),        // 78 Vocal: Bright space
+    kind(within(1.03f), 0, 11),        // 79 Vocal: Damp cave
+    kind(within(8.22f), 0, 10),        // 80 Vocal: Haunted radio (fem)
     kind(within(0.75f), 0, kAnyEcho),  // 81 Vocal: Intimate slap
     kind(within(4.80f), 0, kAnyEcho),  // 82 Vocal: Nice delay
-    kind(within(2.02f), 0, 10),  // 83 Vocal: Poisoned!
-    kind(within(5.04f), 0, 10),  // 84 Vocal: Shine
-    kind(within(1.72f), 0, 12),  // 85 Vocal: Shout room
-    kind(within(2.72f), 0, 11),  // 86 Vocal: Simple stereo
-    kind(within(4.30f), 0, 10),  // 87 Vocal: Single ethereal
-    kind(within(1.22f), 0, 11),  // 88 Vocal: Subtle space
-    kind(within(9.28f), 0, 10),  // 89 Voice: Wacky harmony
+    kind(within(2.02f), 0, 10),        // 83 Vocal: Poisoned!
+    kind(within(5.04f), 0, 10),        // 84 Vocal: Shine
+    kind(within(1.72f), 0, 12),        // 85 Vocal: Shout room
+    kind(within(2.72f), 0, 11),        // 86 Vocal: Simple stereo
+    kind(within(4.30f), 0, 10),        // 87 Vocal: Single ethereal
+    kind(within(1.22f), 0, 11),        // 88 Vocal: Subtle space
+    kind(within(9.28f), 0, 10),        // 89 Voice: Wacky harmony
 };
 
 // The stereo pair of a program as the exporter writes it: float, not normalised.
-std::vector<float> exportedPair(ReverbEngine& e, const std::string& dir, std::vector<float>& right) {
+std::vector<float> exportedPair(ReverbEngine& e, const std::string& dir,
+                                std::vector<float>& right) {
     const std::string base = dir + "/ir";
     EXPECT_EQ(Exporter(&e).exportImpulse(exportRawFloat, kRate, 1, 0, base), ExportResult::written);
     std::vector<float> both;
     if (FILE* f = std::fopen((base + ".raw").c_str(), "rb")) {
         float frame[2];
         std::vector<float> left;
-        while (std::fread(frame, sizeof frame, 1, f) == 1) left.push_back(frame[0]), right.push_back(frame[1]);
+        while (std::fread(frame, sizeof frame, 1, f) == 1)
+            left.push_back(frame[0]), right.push_back(frame[1]);
         std::fclose(f);
         both.swap(left);
     }
@@ -157,7 +159,7 @@ std::vector<float> exportedPair(ReverbEngine& e, const std::string& dir, std::ve
 }
 
 class FactoryRoom : public ::testing::TestWithParam<int> {
-   protected:
+protected:
     void SetUp() override {
         char name[] = "/tmp/kelvoran-rooms-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
@@ -185,7 +187,8 @@ TEST_P(FactoryRoom, MeasuresStayWhereRecorded) {
     EXPECT_GE(mid, r.midLow);
     EXPECT_LE(mid, r.midHigh);
     if (r.hfRatioMost > 0) {
-        const float ratio = (m[0].bandT30[3] + m[1].bandT30[3]) / (m[0].bandT30[1] + m[1].bandT30[1]);
+        const float ratio =
+            (m[0].bandT30[3] + m[1].bandT30[3]) / (m[0].bandT30[1] + m[1].bandT30[1]);
         EXPECT_LE(ratio, r.hfRatioMost) << "T30 8 kHz / 500 Hz";
     }
     EXPECT_LE(std::fmax(m[0].loudestBurst, m[1].loudestBurst), r.burstMost) << "late echo, dB";

@@ -59,7 +59,8 @@ TEST(Audio, SuspendedInstanceStillRendersItsOutputs) {
     for (int k = 0; k < 6; ++k) outs[k] = out[k].data();
     p.e->processReplacing(p.e, ins, outs, 256);
     for (int k = 0; k < 2; ++k) EXPECT_NE(out[k][100], 0.7f) << k;
-    for (int k = 2; k < 6; ++k) EXPECT_EQ(peak(out[k]), 0.0f) << k << ": unused outputs are cleared";
+    for (int k = 2; k < 6; ++k)
+        EXPECT_EQ(peak(out[k]), 0.0f) << k << ": unused outputs are cleared";
 }
 
 TEST(Audio, AccumulatingAndDoubleEntriesProduceNothing) {
@@ -69,7 +70,8 @@ TEST(Audio, AccumulatingAndDoubleEntriesProduceNothing) {
     float* ins[2] = {in.data(), in.data()};
     float* outs[6] = {out.data(), out.data(), out.data(), out.data(), out.data(), out.data()};
     double* dins[2] = {din.data(), din.data()};
-    double* douts[6] = {dout.data(), dout.data(), dout.data(), dout.data(), dout.data(), dout.data()};
+    double* douts[6] = {dout.data(), dout.data(), dout.data(),
+                        dout.data(), dout.data(), dout.data()};
     p.e->process(p.e, ins, outs, 128);
     p.e->processDoubleReplacing(p.e, dins, douts, 128);
     EXPECT_EQ(out, std::vector<float>(128, 0.25f));
@@ -120,7 +122,8 @@ TEST(Audio, SampleRateChangeWaitsForSuspendResumeProgramOrChunk) {
     const Channels reloaded = after([](Instance& p) { p.selectProgram(0); });
     EXPECT_NE(after([](Instance& p) { p.setSampleRate(96000), p.selectProgram(0); }), reloaded);
     const Channels loaded = after([](Instance& p) { p.setChunk(p.chunk(false), false); });
-    EXPECT_NE(after([](Instance& p) { p.setSampleRate(96000), p.setChunk(p.chunk(false), false); }), loaded);
+    EXPECT_NE(after([](Instance& p) { p.setSampleRate(96000), p.setChunk(p.chunk(false), false); }),
+              loaded);
     // Rates no engine can use are kept out.
     EXPECT_EQ(after([](Instance& p) { p.setSampleRate(0), p.selectProgram(0); }), reloaded);
     EXPECT_EQ(after([](Instance& p) { p.setSampleRate(1e9f), p.selectProgram(0); }), reloaded);

@@ -15,7 +15,8 @@ Requests& requests() {
     return r;
 }
 
-VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
+                               float opt) {
     static std::mutex calls;  // the plug-in may call from any of its host's threads
     std::lock_guard<std::mutex> one(calls);
     Requests& r = requests();
@@ -73,7 +74,8 @@ VstIntPtr Instance::setChunk(Bytes data, bool preset) {
     return dispatch(effSetChunk, preset ? 1 : 0, VstIntPtr(data.size()), data.data());
 }
 
-Channels Instance::render(const std::vector<float>& left, const std::vector<float>& right, int block) {
+Channels Instance::render(const std::vector<float>& left, const std::vector<float>& right,
+                          int block) {
     const size_t n = left.size();
     Channels out(6, std::vector<float>(n));
     std::vector<float> l(left), r(right);

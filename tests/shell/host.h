@@ -34,8 +34,8 @@ public:
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0) {
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0) {
         return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
     void set(int index, float value) { e->setParameter(e, index, value); }
@@ -50,7 +50,8 @@ public:
     void setSampleRate(float rate) { dispatch(effSetSampleRate, 0, 0, nullptr, rate); }
 
     // Runs two input channels through processReplacing in blocks; six outputs come back.
-    Channels render(const std::vector<float>& left, const std::vector<float>& right, int block = 512);
+    Channels render(const std::vector<float>& left, const std::vector<float>& right,
+                    int block = 512);
     // An impulse on both inputs followed by silence, `length` samples in all.
     Channels impulse(int length, int block = 512);
 

@@ -10,13 +10,16 @@ using namespace host;
 
 namespace {
 const char* const kNames[38] = {
-    "Wet gain", "Dry gain", "Wall absorb", "Wall hi-cut", "Wall scatter", "Wall height",
-    "Air absorb", "Air Hi-cut", "Listener X", "Listener Y", "Source 1 X", "Source 1 Y",
-    "Source 2 X", "Source 2 Y", "DBT Pre-delay", "DBT Scale", "DBT Head angle", "Diffusion Gain",
-    "Diffusion Scale", "Diffusion Modulation", "Diffusion Low-Pass", "Diffusion Bend", "Pan L-R",
-    "Pan F-B", "Stereo button", "EQ 1 Freq", "EQ 1 Gain", "EQ 1 Width", "EQ 2 Freq", "EQ 2 Gain",
-    "EQ 2 Width", "EQ 3 Freq", "EQ 3 Gain", "EQ 3 Width", "EQ 4 Freq", "EQ 4 Gain", "EQ 4 Width",
-    "Reverse button",
+    "Wet gain",           "Dry gain",       "Wall absorb",     "Wall hi-cut",
+    "Wall scatter",       "Wall height",    "Air absorb",      "Air Hi-cut",
+    "Listener X",         "Listener Y",     "Source 1 X",      "Source 1 Y",
+    "Source 2 X",         "Source 2 Y",     "DBT Pre-delay",   "DBT Scale",
+    "DBT Head angle",     "Diffusion Gain", "Diffusion Scale", "Diffusion Modulation",
+    "Diffusion Low-Pass", "Diffusion Bend", "Pan L-R",         "Pan F-B",
+    "Stereo button",      "EQ 1 Freq",      "EQ 1 Gain",       "EQ 1 Width",
+    "EQ 2 Freq",          "EQ 2 Gain",      "EQ 2 Width",      "EQ 3 Freq",
+    "EQ 3 Gain",          "EQ 3 Width",     "EQ 4 Freq",       "EQ 4 Gain",
+    "EQ 4 Width",         "Reverse button",
 };
 }  // namespace
 
@@ -53,9 +56,10 @@ TEST(Parameters, DisplayTextFollowsTheEngineValue) {
         float value;
         const char* text;
     } cases[] = {
-        {1, 1.0f, "0 db"},    {1, 0.0f, "-inf."},  {0, 1.0f, "4.0db"},   {14, 0.5f, "0ms"},
+        {1, 1.0f, "0 db"},    {1, 0.0f, "-inf."},  {0, 1.0f, "4.0db"},  {14, 0.5f, "0ms"},
         {14, 0.75f, "250ms"}, {5, 0.5f, "12.00m"}, {8, 0.5f, "25.00m"}, {16, 0.75f, "90"},
-        {2, 0.0f, "0.00%"},   {15, 0.5f, "100%"},  {20, 0.5f, "OFF"}, {20, 0.0f, "mono"},  {45, 1.0f, "512"},
+        {2, 0.0f, "0.00%"},   {15, 0.5f, "100%"},  {20, 0.5f, "OFF"},   {20, 0.0f, "mono"},
+        {45, 1.0f, "512"},
     };
     for (const Case& c : cases) {
         p.set(c.index, c.value);
@@ -105,8 +109,8 @@ TEST(Commands, CategoryChoosesAnEntryOfThatCategory) {
         float entry;
         int program;  // -1: nothing changes
     } cases[] = {
-        {51, 0, 0},   {53, 2, 17},  {53, 2.9f, 17}, {54, 0, 26}, {58, 13, 89}, {52, 9, 14},
-        {51, 5, -1},  {58, 14, -1}, {52, -1, -1},   {55, NAN, -1},
+        {51, 0, 0},  {53, 2, 17}, {53, 2.9f, 17}, {54, 0, 26},  {58, 13, 89},
+        {52, 9, 14}, {51, 5, -1}, {58, 14, -1},   {52, -1, -1}, {55, NAN, -1},
     };
     for (const Case& c : cases) {
         Instance p;

@@ -34,7 +34,9 @@ struct Arrangements {
 
 Arrangements current(Instance& p) {
     Arrangements a;
-    EXPECT_EQ(p.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&a.input), &a.output), 1);
+    EXPECT_EQ(
+        p.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&a.input), &a.output),
+        1);
     return a;
 }
 
@@ -75,14 +77,15 @@ TEST(Pins, Outputs) {
     struct Case {
         const char* label;
         bool stereo;
-    } cases[] = {{"5.1 Out", true}, {"5.1 Out", false}, {"Center", false},
+    } cases[] = {{"5.1 Out", true}, {"5.1 Out", false},    {"Center", false},
                  {"LFE", false},    {"Stereo Back", true}, {"5.1 Out", false}};
     const VstInt32 hostFlag = 1 << 5;  // a flag the host already set stays set
     for (int i = 0; i < 6; ++i) {
         VstPinProperties pin = filled(hostFlag);
         ASSERT_EQ(p.dispatch(effGetOutputProperties, i, 0, &pin), 1);
         EXPECT_STREQ(pin.label, cases[i].label) << i;
-        VstInt32 want = hostFlag | kVstPinIsActive | kVstPinUseSpeaker | (cases[i].stereo ? kVstPinIsStereo : 0);
+        VstInt32 want = hostFlag | kVstPinIsActive | kVstPinUseSpeaker |
+                        (cases[i].stereo ? kVstPinIsStereo : 0);
         EXPECT_EQ(pin.flags, want) << i;
         EXPECT_EQ(pin.arrangementType, kSpeakerArr51);
     }
@@ -106,7 +109,8 @@ TEST(Speakers, StartsStereoInAndSixOut) {
 
 TEST(Speakers, SevenInputChannelsAreRefusedAsSixChannelSurround) {
     Instance p;
-    VstSpeakerArrangement in = arrangement(kSpeakerArr70Music, 7), out = arrangement(kSpeakerArr40Music, 4);
+    VstSpeakerArrangement in = arrangement(kSpeakerArr70Music, 7),
+                          out = arrangement(kSpeakerArr40Music, 4);
     EXPECT_EQ(offer(p, &in, &out), 0);
     Arrangements a = current(p);
     EXPECT_EQ(a.input->numChannels, 6);
@@ -118,7 +122,8 @@ TEST(Speakers, SevenInputChannelsAreRefusedAsSixChannelSurround) {
 
 TEST(Speakers, CopiesAreTaken) {
     Instance p;
-    VstSpeakerArrangement in = arrangement(kSpeakerArrStereo, 2), out = arrangement(kSpeakerArr50, 5);
+    VstSpeakerArrangement in = arrangement(kSpeakerArrStereo, 2),
+                          out = arrangement(kSpeakerArr50, 5);
     std::memset(in.speakers[1].name, 'x', sizeof in.speakers[1].name);  // no terminator
     in.speakers[0].azimuth = 0.5f;
     EXPECT_EQ(offer(p, &in, &out), 1);
@@ -138,7 +143,8 @@ TEST(Speakers, CopiesAreTaken) {
 
 TEST(Speakers, NullOrCorruptRecordsChangeNothing) {
     Instance p;
-    VstSpeakerArrangement mono = arrangement(kSpeakerArrMono, 1), bad = arrangement(kSpeakerArrMono, -3);
+    VstSpeakerArrangement mono = arrangement(kSpeakerArrMono, 1),
+                          bad = arrangement(kSpeakerArrMono, -3);
     VstSpeakerArrangement huge = arrangement(kSpeakerArrMono, 1 << 30);
     EXPECT_EQ(offer(p, nullptr, &mono), 0);
     EXPECT_EQ(offer(p, &mono, nullptr), 0);
@@ -155,7 +161,8 @@ TEST(Speakers, OneInputChannelMakesTheInputMono) {
     EXPECT_NEAR(stereoL, 0.0f, 1e-6f);
     EXPECT_NEAR(stereoR, 1.0f, 1e-6f);
 
-    VstSpeakerArrangement in = arrangement(kSpeakerArrMono, 1), out = arrangement(kSpeakerArrStereo, 2);
+    VstSpeakerArrangement in = arrangement(kSpeakerArrMono, 1),
+                          out = arrangement(kSpeakerArrStereo, 2);
     ASSERT_EQ(offer(p, &in, &out), 1);
     EXPECT_EQ(current(p).input->numChannels, 1);
     // The second host input is no longer heard; the first feeds both sides.

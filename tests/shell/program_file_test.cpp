@@ -28,9 +28,9 @@ TEST(ProgramFile, LoadsIntoTheCurrentProgramHeldToRangesAndReloads) {
     auto effect = std::make_unique<EffectVST>(host);
     ReverbEngine& e = *effect->engine;
     KelvoranProgram saved = e.programs[5];
-    saved.slot[parHiCut] = 2.0f;                     // would ring without end
+    saved.slot[parHiCut] = 2.0f;  // would ring without end
     saved.slot[parEQgain2] = __builtin_nanf("");
-    saved.slot[parSpeakerOut1] = -1.0f;              // kept: leave the routing
+    saved.slot[parSpeakerOut1] = -1.0f;  // kept: leave the routing
     const std::string path = "/tmp/kelvoran-program-file-" + std::to_string(getpid()) + ".fxp";
     ASSERT_TRUE(saveProgramFile(saved, path));
 

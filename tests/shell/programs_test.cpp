@@ -15,13 +15,18 @@ using kelvoran::LegacyProgram;
 namespace {
 
 constexpr size_t kBank = sizeof(BankImage), kProgram = sizeof(KelvoranProgram);
-constexpr size_t kLegacyProgram = sizeof(LegacyProgram), kLegacyBank = 4 + 45 * sizeof(LegacyProgram);
+constexpr size_t kLegacyProgram = sizeof(LegacyProgram),
+                 kLegacyBank = 4 + 45 * sizeof(LegacyProgram);
 
 size_t programOffset(int index) { return offsetof(BankImage, programs) + index * kProgram; }
 
-KelvoranProgram programIn(const Bytes& bank, int index) { return recordAt<KelvoranProgram>(bank, programOffset(index)); }
+KelvoranProgram programIn(const Bytes& bank, int index) {
+    return recordAt<KelvoranProgram>(bank, programOffset(index));
+}
 
-Bytes slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
+Bytes slice(const Bytes& b, size_t from, size_t to) {
+    return Bytes(b.begin() + from, b.begin() + to);
+}
 
 // A legacy record with recognisable values.
 LegacyProgram legacyProgram(float base) {
@@ -100,7 +105,8 @@ TEST(Chunks, SizesAndHeader) {
     ASSERT_EQ(bank.size(), 849244u);
     EXPECT_EQ(bank[0], 35);
     EXPECT_EQ(program.size(), 9436u);
-    EXPECT_EQ(program, slice(bank, programOffset(0), programOffset(1))) << "the current program's record";
+    EXPECT_EQ(program, slice(bank, programOffset(0), programOffset(1)))
+        << "the current program's record";
 }
 
 TEST(Chunks, BankRoundTripsIntoAnotherInstance) {
@@ -144,9 +150,10 @@ TEST(Chunks, WrongSizesAreRefusedAndChangeNothing) {
     struct Case {
         size_t size;
         bool preset;
-    } cases[] = {{kBank - 1, false}, {kBank + 1, false}, {0, false},           {kProgram, false},
-                 {kLegacyProgram, false}, {kBank, true}, {kLegacyBank, true}, {kProgram - 1, true},
-                 {kProgram + 1, true},    {0, true},     {kLegacyProgram + 4, true}};
+    } cases[] = {{kBank - 1, false},  {kBank + 1, false},        {0, false},
+                 {kProgram, false},   {kLegacyProgram, false},   {kBank, true},
+                 {kLegacyBank, true}, {kProgram - 1, true},      {kProgram + 1, true},
+                 {0, true},           {kLegacyProgram + 4, true}};
     for (const Case& c : cases) {
         Bytes data(std::max<size_t>(c.size, 1), 0x5A);
         int shown = requests().updateDisplay;
@@ -163,7 +170,8 @@ TEST(Chunks, WallCountsOutsideTheRecordAreClamped) {
     struct Case {
         int32_t count;
         int32_t stored;
-    } cases[] = {{-1, 0}, {INT32_MIN, 0}, {257, 256}, {100000, 256}, {INT32_MAX, 256}, {256, 256}, {7, 7}};
+    } cases[] = {{-1, 0},          {INT32_MIN, 0}, {257, 256}, {100000, 256},
+                 {INT32_MAX, 256}, {256, 256},     {7, 7}};
     Instance p;
     for (const Case& c : cases) {
         Bytes program = p.chunk(true);

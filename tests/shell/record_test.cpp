@@ -7,7 +7,8 @@ using namespace host;
 
 TEST(Entry, BothNamesAreOneFunction) {
     ASSERT_NE(entry("VSTPluginMain"), nullptr);
-    EXPECT_EQ(reinterpret_cast<void*>(entry("main")), reinterpret_cast<void*>(entry("VSTPluginMain")));
+    EXPECT_EQ(reinterpret_cast<void*>(entry("main")),
+              reinterpret_cast<void*>(entry("VSTPluginMain")));
 }
 
 TEST(Entry, NoEffectForVersionZeroOrNoCallback) {
@@ -44,9 +45,15 @@ TEST(Record, DispatcherAnswers) {
         VstInt32 opcode;
         VstIntPtr answer;
     } cases[] = {
-        {effGetPlugCategory, kPlugCategRoomFx}, {effGetVendorVersion, 2910}, {effGetVstVersion, 2400},
-        {effGetTailSize, 0}, {effSetBypass, 0}, {effSetProcessPrecision, 0}, {effProcessEvents, 0},
-        {effCanBeAutomated, 1}, {effSetEditKnobMode, 1},
+        {effGetPlugCategory, kPlugCategRoomFx},
+        {effGetVendorVersion, 2910},
+        {effGetVstVersion, 2400},
+        {effGetTailSize, 0},
+        {effSetBypass, 0},
+        {effSetProcessPrecision, 0},
+        {effProcessEvents, 0},
+        {effCanBeAutomated, 1},
+        {effSetEditKnobMode, 1},
     };
     VstEvents events{};
     for (const Case& c : cases) {
@@ -70,9 +77,18 @@ TEST(Record, CanDoIsExactAndCaseSensitive) {
         const char* query;
         VstIntPtr answer;
     } cases[] = {
-        {"receiveVstEvents", 1}, {"plugAsChannelInsert", 1}, {"4in8out", 1}, {"mixDryWet", 1},
-        {"receiveVstMidiEvent", -1}, {"sendVstEvents", -1}, {"mixdrywet", -1}, {"MixDryWet", -1},
-        {"mixDryWet ", -1}, {"mixDry", -1}, {"", -1}, {"bypass", -1},
+        {"receiveVstEvents", 1},
+        {"plugAsChannelInsert", 1},
+        {"4in8out", 1},
+        {"mixDryWet", 1},
+        {"receiveVstMidiEvent", -1},
+        {"sendVstEvents", -1},
+        {"mixdrywet", -1},
+        {"MixDryWet", -1},
+        {"mixDryWet ", -1},
+        {"mixDry", -1},
+        {"", -1},
+        {"bypass", -1},
     };
     for (const Case& c : cases) {
         std::string query = c.query;

@@ -64,7 +64,8 @@ public:
     Watchdog(const char* what, int seconds)
         : guard([this, what, seconds] {
               const auto end = Clock::now() + std::chrono::seconds(seconds);
-              while (!done && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              while (!done && Clock::now() < end)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
               if (done) return;
               std::fprintf(stderr, "%s: still running after %d s\n", what, seconds);
               std::abort();
@@ -106,7 +107,8 @@ struct AudioSide {
     void block(Instance& p, int n) {
         const auto t0 = Clock::now();
         p.e->processReplacing(p.e, ins, outs, n);
-        longestBlock = std::max(longestBlock, std::chrono::duration<double>(Clock::now() - t0).count());
+        longestBlock =
+            std::max(longestBlock, std::chrono::duration<double>(Clock::now() - t0).count());
         for (int k = 0; k < 6; ++k)
             for (int j = 0; j < n; ++j) {
                 const float x = out[k][j];
@@ -148,19 +150,24 @@ struct Chunks {
         damagedBank = bank;
         for (int k = 0; k < 90; ++k) {
             auto p = recordAt<KelvoranProgram>(damagedBank, 4 + k * kProgramSize);
-            for (int i = 0; i < 8; ++i) p.slot[r.below(47)] = (r.below(2) ? 1.0f : -1.0f) * float(r.below(1000));
+            for (int i = 0; i < 8; ++i)
+                p.slot[r.below(47)] = (r.below(2) ? 1.0f : -1.0f) * float(r.below(1000));
             p.slot[r.below(47)] = std::numeric_limits<float>::quiet_NaN();
             if (k % 7 == 0) p.numWalls = k % 2 ? -3 : 100000;
             putRecord(damagedBank, 4 + k * kProgramSize, p);
         }
-        damagedProgram = Bytes(damagedBank.begin() + 4 + 3 * kProgramSize, damagedBank.begin() + 4 + 4 * kProgramSize);
-        fxp = fxpChunk(Bytes(bank.begin() + 4 + 11 * kProgramSize, bank.begin() + 4 + 12 * kProgramSize));
+        damagedProgram = Bytes(damagedBank.begin() + 4 + 3 * kProgramSize,
+                               damagedBank.begin() + 4 + 4 * kProgramSize);
+        fxp = fxpChunk(
+            Bytes(bank.begin() + 4 + 11 * kProgramSize, bank.begin() + 4 + 12 * kProgramSize));
         damagedFxp = fxpChunk(damagedProgram);
         legacyProgram.resize(kLegacySize);
-        putRecord(legacyProgram, 0, legacyOf(recordAt<KelvoranProgram>(damagedBank, 4 + 7 * kProgramSize)));
+        putRecord(legacyProgram, 0,
+                  legacyOf(recordAt<KelvoranProgram>(damagedBank, 4 + 7 * kProgramSize)));
         legacyBank.assign(kLegacyBankSize, 0);
         for (int k = 0; k < 45; ++k)
-            putRecord(legacyBank, 4 + k * kLegacySize, legacyOf(recordAt<KelvoranProgram>(bank, 4 + k * kProgramSize)));
+            putRecord(legacyBank, 4 + k * kLegacySize,
+                      legacyOf(recordAt<KelvoranProgram>(bank, 4 + k * kProgramSize)));
     }
 };
 
@@ -214,7 +221,8 @@ TEST(HostThreads, ReloadAutomatedOnTheAudioThreadNeitherWaitsNorAllocates) {
             while (!stop) {
                 const auto t0 = Clock::now();
                 p.set(47, 1e30f);
-                longestReload = std::max(longestReload, std::chrono::duration<double>(Clock::now() - t0).count());
+                longestReload = std::max(longestReload,
+                                         std::chrono::duration<double>(Clock::now() - t0).count());
                 audio.block(p, 256);
             }
             allocations = threadAllocations() - before;
@@ -232,8 +240,8 @@ TEST(HostThreads, ReloadAutomatedOnTheAudioThreadNeitherWaitsNorAllocates) {
     EXPECT_TRUE(audio.finite);
     // A reload waits for the next block; setParameter itself only notes it.
     EXPECT_LT(longestReload, 2.0) << "seconds in one setParameter (47) on the audio thread";
-    std::printf("audio blocks %ld, longest block %.4f s, longest setParameter %.6f s\n", audio.blocks,
-                audio.longestBlock, longestReload);
+    std::printf("audio blocks %ld, longest block %.4f s, longest setParameter %.6f s\n",
+                audio.blocks, audio.longestBlock, longestReload);
 
     // The last reload asked for is made at the next block: the tail it cuts is gone.
     p.dispatch(effSetBlockSize, 0, 512);
@@ -300,7 +308,8 @@ TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
             Rng r{11};
             while (!stop) {
                 for (int i = r.below(4); i > 0; --i, ++automation) p.set(r.below(48), wildValue(r));
-                const int n = r.below(8) == 0 ? 1 + r.below(AudioSide::kMaxBlock) : 1 + r.below(600);
+                const int n =
+                    r.below(8) == 0 ? 1 + r.below(AudioSide::kMaxBlock) : 1 + r.below(600);
                 audio.block(p, n);
             }
         });
@@ -312,10 +321,14 @@ TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
                     case 0: p.set(commands[r.below(6)], float(r.below(3))); break;
                     case 1: {
                         Bytes bank = p.chunk(false);
-                        if (bank.size() != size_t(kBankSize) || bank[0] != 35) chunkSizesRight = false;
+                        if (bank.size() != size_t(kBankSize) || bank[0] != 35)
+                            chunkSizesRight = false;
                         break;
                     }
-                    case 2: p.get(r.below(48)); p.text(effGetParamDisplay, r.below(47)); break;
+                    case 2:
+                        p.get(r.below(48));
+                        p.text(effGetParamDisplay, r.below(47));
+                        break;
                     case 3: p.set(29, r.unit()), p.set(32, r.unit()); break;
                     default: p.set(r.below(47), wildValue(r)); break;
                 }
@@ -327,9 +340,14 @@ TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
             switch (r.below(12)) {
                 case 0: p.setChunk(chunks.bank, false); break;
                 case 1: p.setChunk(chunks.damagedBank, false); break;
-                case 2: p.setChunk(r.below(2) ? chunks.program : chunks.damagedProgram, true); break;
+                case 2:
+                    p.setChunk(r.below(2) ? chunks.program : chunks.damagedProgram, true);
+                    break;
                 case 3: p.setChunk(r.below(2) ? chunks.fxp : chunks.damagedFxp, true); break;
-                case 4: p.setChunk(r.below(2) ? chunks.legacyProgram : chunks.legacyBank, r.below(2) == 0); break;
+                case 4:
+                    p.setChunk(r.below(2) ? chunks.legacyProgram : chunks.legacyBank,
+                               r.below(2) == 0);
+                    break;
                 case 5: p.setSampleRate(rates[r.below(6)]); break;
                 case 6: p.dispatch(effSetBlockSize, 0, 1 + r.below(70000)); break;
                 case 7: p.suspend(), p.resume(); break;
@@ -346,10 +364,11 @@ TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
         audioThread.join();
     }
     const double minutes = std::chrono::duration<double>(Clock::now() - started).count() / 60.0;
-    std::printf("hostile host: %ld host, %ld editor, %ld automation operations, %ld blocks in %.2f min; "
-                "loudest sample %g, longest block %.4f s\n",
-                hostOps.load(), editorOps.load(), automation.load(), audio.blocks, minutes, audio.loudest,
-                audio.longestBlock);
+    std::printf(
+        "hostile host: %ld host, %ld editor, %ld automation operations, %ld blocks in %.2f min; "
+        "loudest sample %g, longest block %.4f s\n",
+        hostOps.load(), editorOps.load(), automation.load(), audio.blocks, minutes, audio.loudest,
+        audio.longestBlock);
     EXPECT_TRUE(audio.finite);
     EXPECT_LT(audio.loudest, kLoudest);
     EXPECT_LT(audio.longestBlock, 5.0) << "seconds in one block";
@@ -370,5 +389,6 @@ TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
     p.resume();
     Instance fresh;
     ASSERT_EQ(p.setChunk(chunks.bank, false), 1);
-    for (int k = 0; k < 90; k += 90 / compared) EXPECT_EQ(sound(p, k), sound(fresh, k)) << "program " << k;
+    for (int k = 0; k < 90; k += 90 / compared)
+        EXPECT_EQ(sound(p, k), sound(fresh, k)) << "program " << k;
 }

@@ -18,7 +18,8 @@ struct Effect : AudioEffectX {
 // A host-built arrangement of n channels in one block, as hosts pass them.
 struct HostArrangement {
     explicit HostArrangement(VstInt32 n)
-        : bytes(offsetof(VstSpeakerArrangement, speakers) + n * sizeof(VstSpeakerProperties), 0xAB) {
+        : bytes(offsetof(VstSpeakerArrangement, speakers) + n * sizeof(VstSpeakerProperties),
+                0xAB) {
         get()->type = kSpeakerArrUserDefined;
         get()->numChannels = n;
         for (VstInt32 i = 0; i < n; ++i) {

@@ -54,7 +54,8 @@ const Row kRows[] = {
     {"effGetInputProperties", 33, 5, 0, true, 0, "getInputProperties", 5, 0, 0, Answer::Bool},
     {"effGetOutputProperties", 34, 5, 0, true, 0, "getOutputProperties", 5, 0, 0, Answer::Bool},
     {"effGetPlugCategory", 35, 0, 0, false, 0, "getPlugCategory", 0, 0, 0, Answer::Value},
-    {"effSetSpeakerArrangement", 42, 0, kValuePtr, true, 0, "setSpeakerArrangement", kValuePtr, 0, 0, Answer::Bool},
+    {"effSetSpeakerArrangement", 42, 0, kValuePtr, true, 0, "setSpeakerArrangement", kValuePtr, 0,
+     0, Answer::Bool},
     {"effSetBypass", 44, 0, 1, false, 0, "setBypass", 1, 0, 0, Answer::Bool},
     {"effGetEffectName", 45, 0, 0, true, 0, "getEffectName", 0, 0, 0, Answer::Bool},
     {"effGetVendorString", 47, 0, 0, true, 0, "getVendorString", 0, 0, 0, Answer::Bool},
@@ -63,24 +64,29 @@ const Row kRows[] = {
     {"effVendorSpecific", 50, 5, 3, true, 0.25f, "vendorSpecific", 5, 3, 0.25f, Answer::Value},
     {"effCanDo", 51, 0, 0, true, 0, "canDo", 0, 0, 0, Answer::Value},
     {"effGetTailSize", 52, 0, 0, false, 0, "getGetTailSize", 0, 0, 0, Answer::Value},
-    {"effGetParameterProperties", 56, 5, 0, true, 0, "getParameterProperties", 5, 0, 0, Answer::Bool},
+    {"effGetParameterProperties", 56, 5, 0, true, 0, "getParameterProperties", 5, 0, 0,
+     Answer::Bool},
     {"effGetVstVersion", 58, 0, 0, false, 0, "getVstVersion", 0, 0, 0, Answer::Value},
     {"effEditKeyDown", 59, 'a', 3, false, 2, "onKeyDown", 'a', 3, 2, Answer::Bool},
     {"effEditKeyUp", 60, 'b', 4, false, 1, "onKeyUp", 'b', 4, 1, Answer::Bool},
     {"effSetEditKnobMode", 61, 0, 2, false, 0, "setKnobMode", 2, 0, 0, Answer::Bool},
     {"effBeginSetProgram", 67, 0, 0, false, 0, "beginSetProgram", 0, 0, 0, Answer::Bool},
     {"effEndSetProgram", 68, 0, 0, false, 0, "endSetProgram", 0, 0, 0, Answer::Bool},
-    {"effGetSpeakerArrangement", 69, 0, kValuePtr, true, 0, "getSpeakerArrangement", kValuePtr, 0, 0, Answer::Bool},
+    {"effGetSpeakerArrangement", 69, 0, kValuePtr, true, 0, "getSpeakerArrangement", kValuePtr, 0,
+     0, Answer::Bool},
     {"effShellGetNextPlugin", 70, 0, 0, true, 0, "getNextShellPlugin", 0, 0, 0, Answer::Value},
     {"effStartProcess", 71, 0, 0, false, 0, "startProcess", 0, 0, 0, Answer::Value},
     {"effStopProcess", 72, 0, 0, false, 0, "stopProcess", 0, 0, 0, Answer::Value},
-    {"effSetTotalSampleToProcess", 73, 0, 3, false, 0, "setTotalSampleToProcess", 3, 0, 0, Answer::Value},
+    {"effSetTotalSampleToProcess", 73, 0, 3, false, 0, "setTotalSampleToProcess", 3, 0, 0,
+     Answer::Value},
     {"effSetPanLaw", 74, 0, 3, false, 0.25f, "setPanLaw", 3, 0, 0.25f, Answer::Bool},
     {"effBeginLoadBank", 75, 0, 0, true, 0, "beginLoadBank", 0, 0, 0, Answer::Value},
     {"effBeginLoadProgram", 76, 0, 0, true, 0, "beginLoadProgram", 0, 0, 0, Answer::Value},
     {"effSetProcessPrecision", 77, 0, 1, false, 0, "setProcessPrecision", 1, 0, 0, Answer::Bool},
-    {"effGetNumMidiInputChannels", 78, 0, 0, false, 0, "getNumMidiInputChannels", 0, 0, 0, Answer::Value},
-    {"effGetNumMidiOutputChannels", 79, 0, 0, false, 0, "getNumMidiOutputChannels", 0, 0, 0, Answer::Value},
+    {"effGetNumMidiInputChannels", 78, 0, 0, false, 0, "getNumMidiInputChannels", 0, 0, 0,
+     Answer::Value},
+    {"effGetNumMidiOutputChannels", 79, 0, 0, false, 0, "getNumMidiOutputChannels", 0, 0, 0,
+     Answer::Value},
 };
 
 class Dispatch : public ::testing::Test {
@@ -89,7 +95,8 @@ protected:
         editor = new ProbeEditor(&effect, log, editorDeletions);
         effect.setEditor(editor);
     }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0) {
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0) {
         AEffect* e = effect.getAeffect();
         return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
@@ -111,8 +118,10 @@ TEST_F(Dispatch, EachOpcodeReachesItsOperationWithItsArguments) {
             SCOPED_TRACE(std::string(row.opcodeName) + " answering " + std::to_string(answer));
             setAnswer(answer);
             log.clear();
-            VstIntPtr value = row.value == kValuePtr ? reinterpret_cast<VstIntPtr>(second) : row.value;
-            VstIntPtr result = dispatch(row.opcode, row.index, value, row.withPtr ? buffer : nullptr, row.opt);
+            VstIntPtr value =
+                row.value == kValuePtr ? reinterpret_cast<VstIntPtr>(second) : row.value;
+            VstIntPtr result =
+                dispatch(row.opcode, row.index, value, row.withPtr ? buffer : nullptr, row.opt);
 
             ASSERT_EQ(log.size(), 1u);
             const Call& c = log[0];
@@ -121,14 +130,17 @@ TEST_F(Dispatch, EachOpcodeReachesItsOperationWithItsArguments) {
             EXPECT_EQ(c.b, row.b);
             EXPECT_EQ(c.p, row.withPtr ? static_cast<void*>(buffer) : nullptr);
             EXPECT_EQ(c.f, row.f);
-            VstIntPtr expected = row.answer == Answer::None ? 0 : row.answer == Answer::Bool ? (answer != 0) : answer;
+            VstIntPtr expected = row.answer == Answer::None   ? 0
+                                 : row.answer == Answer::Bool ? (answer != 0)
+                                                              : answer;
             EXPECT_EQ(result, expected);
         }
     }
 }
 
 TEST_F(Dispatch, BufferOpcodesRefuseAMissingBuffer) {
-    const VstInt32 bufferOpcodes[] = {4, 5, 6, 7, 8, 13, 23, 24, 25, 27, 29, 33, 34, 45, 47, 48, 51, 56, 69, 70, 75, 76};
+    const VstInt32 bufferOpcodes[] = {4,  5,  6,  7,  8,  13, 23, 24, 25, 27, 29,
+                                      33, 34, 45, 47, 48, 51, 56, 69, 70, 75, 76};
     for (VstInt32 opcode : bufferOpcodes) {
         SCOPED_TRACE(opcode);
         log.clear();
@@ -151,7 +163,8 @@ TEST_F(Dispatch, SetChunkRefusesSizesOutsideThe32BitRange) {
 
 TEST_F(Dispatch, SetProgramPassesOnlyExistingPrograms) {
     // The probe has 4 programs.
-    for (VstIntPtr program : {VstIntPtr(-1), VstIntPtr(4), VstIntPtr(90), (VstIntPtr(1) << 32) + 1}) {
+    for (VstIntPtr program :
+         {VstIntPtr(-1), VstIntPtr(4), VstIntPtr(90), (VstIntPtr(1) << 32) + 1}) {
         log.clear();
         dispatch(2, 0, program);
         EXPECT_TRUE(log.empty()) << program;

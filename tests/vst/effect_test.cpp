@@ -12,7 +12,9 @@ namespace {
 struct PlainEffect : AudioEffectX {
     using AudioEffectX::AudioEffectX;
     void processReplacing(float**, float**, VstInt32) override {}
-    VstInt32 canDo(char* text) override { return wantsMidi && std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : -1; }
+    VstInt32 canDo(char* text) override {
+        return wantsMidi && std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : -1;
+    }
     bool wantsMidi = false;
 };
 
@@ -38,8 +40,8 @@ TEST(EffectRecord, FreshEffectShowsTheInterfaceDefaults) {
     EXPECT_EQ(e->initialDelay, 0);
     EXPECT_EQ(e->ioRatio, 1.0f);
     EXPECT_EQ(e->object, &effect);
-    EXPECT_TRUE(e->dispatcher && e->process && e->setParameter && e->getParameter && e->processReplacing &&
-                e->processDoubleReplacing);
+    EXPECT_TRUE(e->dispatcher && e->process && e->setParameter && e->getParameter &&
+                e->processReplacing && e->processDoubleReplacing);
     EXPECT_EQ(effect.getSampleRate(), 44100.0f);
     EXPECT_EQ(effect.getBlockSize(), 1024);
 }
@@ -158,9 +160,10 @@ TEST(BaseAnswers, DefaultsOfAnEffectThatOverridesNothing) {
 TEST(BaseAnswers, DeprecatedAndUnknownOpcodesAnswerZero) {
     PlainEffect effect(nullptr, 90, 48);
     char buffer[512] = {};
-    const VstInt32 opcodes[] = {9,  16, 17, 18, 20, 21, 22, 28, 30, 31, 32, 36, 37, 38, 39,
+    const VstInt32 opcodes[] = {9,  16, 17, 18, 20, 21, 22, 28, 30, 31, 32, 36, 37, 38,   39,
                                 40, 41, 46, 53, 54, 55, 57, 62, 63, 64, 65, 66, 80, 1000, -1};
-    for (VstInt32 opcode : opcodes) EXPECT_EQ(dispatch(effect, opcode, 1, 1, buffer, 1), 0) << opcode;
+    for (VstInt32 opcode : opcodes)
+        EXPECT_EQ(dispatch(effect, opcode, 1, 1, buffer, 1), 0) << opcode;
 }
 
 TEST(BaseAnswers, ResumeAsksForEventsOnlyFromInstrumentsAndMidiTakers) {
@@ -211,12 +214,17 @@ TEST_F(HostFixture, EachRequestGoesOutWithItsOpcodeAndArguments) {
     const Request requests[] = {
         {"beginEdit", [](HostFixture& f) { return f.effect.beginEdit(5); }, 43, 5, 0, nullptr},
         {"endEdit", [](HostFixture& f) { return f.effect.endEdit(5); }, 44, 5, 0, nullptr},
-        {"updateDisplay", [](HostFixture& f) { return f.effect.updateDisplay(); }, 42, 0, 0, nullptr},
+        {"updateDisplay", [](HostFixture& f) { return f.effect.updateDisplay(); }, 42, 0, 0,
+         nullptr},
         {"ioChanged", [](HostFixture& f) { return f.effect.ioChanged(); }, 13, 0, 0, nullptr},
-        {"sizeWindow", [](HostFixture& f) { return f.effect.sizeWindow(704, 560); }, 15, 704, 560, nullptr},
-        {"canHostDo", [](HostFixture& f) { return f.effect.canHostDo(f.feature); }, 37, 0, 0, feature},
-        {"openFileSelector", [](HostFixture& f) { return f.effect.openFileSelector(&f.select); }, 45, 0, 0, &select},
-        {"closeFileSelector", [](HostFixture& f) { return f.effect.closeFileSelector(&f.select); }, 46, 0, 0, &select},
+        {"sizeWindow", [](HostFixture& f) { return f.effect.sizeWindow(704, 560); }, 15, 704, 560,
+         nullptr},
+        {"canHostDo", [](HostFixture& f) { return f.effect.canHostDo(f.feature); }, 37, 0, 0,
+         feature},
+        {"openFileSelector", [](HostFixture& f) { return f.effect.openFileSelector(&f.select); },
+         45, 0, 0, &select},
+        {"closeFileSelector", [](HostFixture& f) { return f.effect.closeFileSelector(&f.select); },
+         46, 0, 0, &select},
     };
     for (const Request& r : requests) {
         for (VstIntPtr answer : {VstIntPtr(1), VstIntPtr(0)}) {
@@ -310,7 +318,8 @@ TEST(StringCopy, CopiesAtMostMaxLenAndAlwaysTerminates) {
         std::memset(buffer, '#', sizeof buffer);
         EXPECT_EQ(vst_strncpy(buffer, c.src, c.maxLen), buffer);
         EXPECT_STREQ(buffer, c.expected);
-        EXPECT_EQ(buffer[std::strlen(c.expected) + 1], '#') << c.src << ": nothing written past the terminator";
+        EXPECT_EQ(buffer[std::strlen(c.expected) + 1], '#')
+            << c.src << ": nothing written past the terminator";
     }
 }
 

@@ -20,7 +20,8 @@ TEST(Library, HostLoadsDrivesAndClosesThePlugin) {
     ASSERT_NE(lib, nullptr) << dlerror();
     auto entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(dlsym(lib, "_ZN11AudioEffect10dispatcherEiilPvf"), nullptr) << "only the entry is exported";
+    EXPECT_EQ(dlsym(lib, "_ZN11AudioEffect10dispatcherEiilPvf"), nullptr)
+        << "only the entry is exported";
 
     AEffect* e = entry(host);
     ASSERT_NE(e, nullptr);

@@ -35,8 +35,8 @@ RecordingHost* currentHost = nullptr;
 RecordingHost::RecordingHost() { currentHost = this; }
 RecordingHost::~RecordingHost() { currentHost = nullptr; }
 
-VstIntPtr VSTCALLBACK RecordingHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                              void* ptr, float opt) {
+VstIntPtr VSTCALLBACK RecordingHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                              VstIntPtr value, void* ptr, float opt) {
     if (!currentHost) return 0;
     size_t before = currentHost->watched ? currentHost->watched->size() : 0;
     currentHost->requests.push_back({effect, opcode, index, value, ptr, opt, before});

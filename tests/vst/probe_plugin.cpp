@@ -25,7 +25,9 @@ public:
         vst_strncpy(text, "Tiny", kVstMaxProductStrLen - 1);
         return true;
     }
-    VstInt32 canDo(char* text) override { return std::strcmp(text, "plugAsChannelInsert") == 0 ? 1 : -1; }
+    VstInt32 canDo(char* text) override {
+        return std::strcmp(text, "plugAsChannelInsert") == 0 ? 1 : -1;
+    }
 
 private:
     float gain = 1;

@@ -42,7 +42,8 @@ void addDisplay(CFrame* frame, long l, long t, long r, long b, float value, Valu
 void addKnob(CFrame* frame, long id, long x, long y, float value) {
     CBitmap* strip = new CBitmap(id);
     const long fh = strip->getHeight() / 64;
-    CAnimKnob* knob = new CAnimKnob(CRect(x, y, x + strip->getWidth(), y + fh), &listener, 0, 64, fh, strip);
+    CAnimKnob* knob =
+        new CAnimKnob(CRect(x, y, x + strip->getWidth(), y + fh), &listener, 0, 64, fh, strip);
     knob->setValue(value);
     frame->addView(knob);
     strip->forget();
@@ -55,8 +56,7 @@ void addButton(CFrame* frame, long id, long x, long y, float value) {
     Button* button;
     if constexpr (std::is_same_v<Button, CKickButton>)
         button = new CKickButton(CRect(x, y, x + b->getWidth(), y + h), &listener, 0, h, b);
-    else
-        button = new Button(CRect(x, y, x + b->getWidth(), y + h), &listener, 0, b);
+    else button = new Button(CRect(x, y, x + b->getWidth(), y + h), &listener, 0, b);
     button->setValue(value);
     frame->addView(button);
     b->forget();
@@ -70,17 +70,22 @@ void decibels(float v, char* s) { std::snprintf(s, 32, "%.1fdb", v); }
 
 // The panel with a control of every kind at its place.
 void buildPanel(CFrame* frame, COptionMenu*& pinMenu) {
-    const long mainKnobs[][2] = {{440, 41}, {488, 41}, {536, 41}, {584, 41}, {439, 153}, {487, 153},
-                                 {440, 264}, {488, 264}, {599, 264}, {647, 264}};
+    const long mainKnobs[][2] = {{440, 41},  {488, 41},  {536, 41},  {584, 41},  {439, 153},
+                                 {487, 153}, {440, 264}, {488, 264}, {599, 264}, {647, 264}};
     float v = 0.1f;
-    for (const auto& k : mainKnobs) { addKnob(frame, 162, k[0], k[1], v); v += 0.09f; }
+    for (const auto& k : mainKnobs) {
+        addKnob(frame, 162, k[0], k[1], v);
+        v += 0.09f;
+    }
     addKnob(frame, 164, 646, 41, 0.5f);
     for (int i = 0; i < 4; ++i) addKnob(frame, 160, 434 + 38 * i, 427, 0.2f + 0.2f * i);
     for (int b = 0; b < 4; ++b)
-        for (int r = 0; r < 3; ++r) addKnob(frame, 165, 579 + 30 * b, 137 + 21 * r, 0.15f + 0.2f * r + 0.05f * b);
+        for (int r = 0; r < 3; ++r)
+            addKnob(frame, 165, 579 + 30 * b, 137 + 21 * r, 0.15f + 0.2f * r + 0.05f * b);
 
     CBitmap* rotaryStrip = new CBitmap(163);
-    CAnimRotary* rotary = new CAnimRotary(CRect(535, 264, 579, 307), &listener, 16, 64, 43, rotaryStrip);
+    CAnimRotary* rotary =
+        new CAnimRotary(CRect(535, 264, 579, 307), &listener, 16, 64, 43, rotaryStrip);
     rotary->setValue(0.375f);
     frame->addView(rotary);
     rotaryStrip->forget();
@@ -123,15 +128,16 @@ void buildPanel(CFrame* frame, COptionMenu*& pinMenu) {
     frame->addView(outCount);
     outs->forget();
     CBitmap* toggle = new CBitmap(125);
-    CInstSelect* viewToggle = new CInstSelect(CRect(328, 512, 416, 528), &listener, 65, 4, 16, toggle);
+    CInstSelect* viewToggle =
+        new CInstSelect(CRect(328, 512, 416, 528), &listener, 65, 4, 16, toggle);
     viewToggle->setValue(0);
     frame->addView(viewToggle);
     toggle->forget();
 
     CBitmap* sliderBack = new CBitmap(131);
     CBitmap* handle = new CBitmap(166);
-    CHorizontalSlider* slider =
-        new CHorizontalSlider(CRect(438, 503, 578, 521), &listener, 21, 438, 568, handle, sliderBack, CPoint(0, 0), kLeft);
+    CHorizontalSlider* slider = new CHorizontalSlider(CRect(438, 503, 578, 521), &listener, 21, 438,
+                                                      568, handle, sliderBack, CPoint(0, 0), kLeft);
     slider->setValue(0.3f);
     frame->addView(slider);
     sliderBack->forget();
@@ -146,8 +152,8 @@ void buildPanel(CFrame* frame, COptionMenu*& pinMenu) {
     const char* names[] = {"L", "R", "3", "4", "5"};
     for (int j = 0; j < 7; ++j) {
         const long left = j < 2 ? 499 + 29 * j : 565 + 27 * (j - 2);
-        COptionMenu* menu = new COptionMenu(CRect(left, 367, left + 19, 378), &listener, 38 + j, nullptr, nullptr,
-                                            kPopupStyle | kCheckStyle);
+        COptionMenu* menu = new COptionMenu(CRect(left, 367, left + 19, 378), &listener, 38 + j,
+                                            nullptr, nullptr, kPopupStyle | kCheckStyle);
         styleDisplay(menu);
         menu->setHoriAlign(kCenterText);
         for (int n = 0; n < (j < 2 ? 2 : 5); ++n) menu->addEntry(names[n]);
@@ -175,10 +181,15 @@ void decorate(CDrawContext* c) {
     CBitmap markers(129);
     const long spots[4][2] = {{200, 240}, {120, 120}, {280, 120}, {200, 80}};
     for (int k = 0; k < 4; ++k) {
-        c->setFrameColor(k == 0 ? MakeCColor(210, 210, 210) : k == 1 ? MakeCColor(255, 150, 150)
-                                                     : k == 2 ? MakeCColor(150, 255, 150) : MakeCColor(255, 150, 255));
-        c->drawEllipse(CRect(spots[k][0] - 10, spots[k][1] - 10, spots[k][0] + 11, spots[k][1] + 11));
-        markers.drawTransparent(c, CRect(spots[k][0] - 7, spots[k][1] - 7, spots[k][0] + 9, spots[k][1] + 9), CPoint(0, 16 * k));
+        c->setFrameColor(k == 0   ? MakeCColor(210, 210, 210)
+                         : k == 1 ? MakeCColor(255, 150, 150)
+                         : k == 2 ? MakeCColor(150, 255, 150)
+                                  : MakeCColor(255, 150, 255));
+        c->drawEllipse(
+            CRect(spots[k][0] - 10, spots[k][1] - 10, spots[k][0] + 11, spots[k][1] + 11));
+        markers.drawTransparent(
+            c, CRect(spots[k][0] - 7, spots[k][1] - 7, spots[k][0] + 9, spots[k][1] + 9),
+            CPoint(0, 16 * k));
     }
     c->setLineWidth(4);
     c->setFrameColor(MakeCColor(120, 130, 140));
@@ -190,12 +201,17 @@ void decorate(CDrawContext* c) {
 
     CBitmap meter(115);
     meter.draw(c, CRect(592, 388, 692, 488));
-    const int speakers[5][5] = {{140, 0, 0, 12, 12}, {141, 88, 0, 100, 12}, {142, 0, 88, 12, 100}, {143, 88, 88, 100, 100}, {144, 39, 0, 61, 8}};
+    const int speakers[5][5] = {{140, 0, 0, 12, 12},
+                                {141, 88, 0, 100, 12},
+                                {142, 0, 88, 12, 100},
+                                {143, 88, 88, 100, 100},
+                                {144, 39, 0, 61, 8}};
     for (const auto& s : speakers) {
         CBitmap b(s[0]);
         b.drawTransparent(c, CRect(592 + s[1], 388 + s[2], 592 + s[3], 388 + s[4]));
     }
-    CBitmap left(121), right(120), centre(146), l173(173), l174(174), l175(175), l172(172), c167(167);
+    CBitmap left(121), right(120), centre(146), l173(173), l174(174), l175(175), l172(172),
+        c167(167);
     left.drawTransparent(c, CRect(595, 391, 595 + 30, 391 + 30));
     right.drawTransparent(c, CRect(689 - 30, 391, 689, 391 + 30), CPoint(16, 0));
     l173.drawTransparent(c, CRect(595, 391, 595 + 38, 391 + 38));
@@ -208,13 +224,16 @@ void decorate(CDrawContext* c) {
 
     // a few impulse bars in the impulse display's three shades
     for (int x = 12; x < 200; x += 3) {
-        const long h = (long)(60.0 * std::exp(-(x - 12) / 55.0) * (0.6 + 0.4 * ((x * 37) % 11) / 10.0));
+        const long h =
+            (long)(60.0 * std::exp(-(x - 12) / 55.0) * (0.6 + 0.4 * ((x * 37) % 11) / 10.0));
         const long filter = (long)(58.0 * std::exp(-(x - 12) / 90.0));
-        const CColor shades[3] = {MakeCColor(160, 160, 170), MakeCColor(128, 128, 136), MakeCColor(102, 102, 108)};
+        const CColor shades[3] = {MakeCColor(160, 160, 170), MakeCColor(128, 128, 136),
+                                  MakeCColor(102, 102, 108)};
         for (int half = 0; half < 2; ++half) {
             const long top = 424 + 74 - (half ? filter : h), ox = half ? 216 : 8;
             for (int band = 0; band < 3; ++band) {
-                const long from = top + 6 * band, to = band == 2 ? 424 + 74 : std::min(top + 6 * band + 6, 424L + 74);
+                const long from = top + 6 * band,
+                           to = band == 2 ? 424 + 74 : std::min(top + 6 * band + 6, 424L + 74);
                 if (from >= to) continue;
                 c->setFrameColor(shades[band]);
                 c->drawLine(CPoint(ox + x, from), CPoint(ox + x, to));
@@ -228,7 +247,8 @@ void blit(cairo_t* cr, cairo_surface_t* image, double x, double y, double scale 
     cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
     cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), scale < 1 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             scale < 1 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
 }
@@ -284,7 +304,7 @@ cairo_surface_t* dialogSnapshot() {
     return shot;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -307,9 +327,12 @@ int main(int argc, char** argv) {
         cairo_destroy(c);
     }
     // A pop-up menu with a sub-menu open, over the panel.
-    COptionMenu* presets = new CMenuButton(CRect(8, 536, 60, 552), &listener, 50, nullptr, nullptr, kPopupStyle);
-    COptionMenu* halls = new CMenuButton(CRect(8, 536, 60, 552), &listener, 51, nullptr, nullptr, kPopupStyle | kCheckStyle);
-    for (const char* n : {"Large Cathedral", "Stone Church", "Great Hall", "Crypt", "Basilica"}) halls->addEntry(n);
+    COptionMenu* presets =
+        new CMenuButton(CRect(8, 536, 60, 552), &listener, 50, nullptr, nullptr, kPopupStyle);
+    COptionMenu* halls = new CMenuButton(CRect(8, 536, 60, 552), &listener, 51, nullptr, nullptr,
+                                         kPopupStyle | kCheckStyle);
+    for (const char* n : {"Large Cathedral", "Stone Church", "Great Hall", "Crypt", "Basilica"})
+        halls->addEntry(n);
     halls->setValue(1);
     for (const char* n : {"Load preset", "Save preset", "Reset current", "-"}) presets->addEntry(n);
     presets->addEntry(halls, "Cathedrals:");
@@ -355,17 +378,25 @@ int main(int argc, char** argv) {
         const int shown = info.frames > 8 ? 8 : info.frames;
         const double w = std::max(big ? info.width * scale : shown * (info.width + 4.0), 90.0);
         const double h = (big ? info.height * scale : fh) + 18;
-        if (x + w > sheetW - 8) { x = 556; y += rowHeight + 8; rowHeight = 0; }
-        caption(cr, std::to_string(info.id) + "  " + std::to_string(info.width) + "x" + std::to_string(info.height) + " /" +
-                        std::to_string(info.frames), x, y + 10, 9);
+        if (x + w > sheetW - 8) {
+            x = 556;
+            y += rowHeight + 8;
+            rowHeight = 0;
+        }
+        caption(cr,
+                std::to_string(info.id) + "  " + std::to_string(info.width) + "x" +
+                    std::to_string(info.height) + " /" + std::to_string(info.frames),
+                x, y + 10, 9);
         if (big) blit(cr, bitmap.getSurface(), x, y + 14, scale);
         else {
             for (int f = 0; f < shown; ++f) {
-                const int frameNo = info.frames > 8 ? (f == shown - 1 ? info.frames - 1 : f * 9) : f;
+                const int frameNo =
+                    info.frames > 8 ? (f == shown - 1 ? info.frames - 1 : f * 9) : f;
                 cairo_save(cr);
                 cairo_rectangle(cr, x + f * (info.width + 4), y + 14, info.width, fh);
                 cairo_clip(cr);
-                cairo_set_source_surface(cr, bitmap.getSurface(), x + f * (info.width + 4), y + 14 - frameNo * fh);
+                cairo_set_source_surface(cr, bitmap.getSurface(), x + f * (info.width + 4),
+                                         y + 14 - frameNo * fh);
                 cairo_paint(cr);
                 cairo_restore(cr);
             }

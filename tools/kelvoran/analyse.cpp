@@ -60,7 +60,9 @@ std::string exportedResponse(PluginHost& host, int rate, Response& r) {
     const fs::path scratch = fs::temp_directory_path(ec);
     if (ec) return "no folder for scratch files: " + ec.message();
     std::string folder;
-    if (auto e = createTempFolderBeside((scratch / "kelvoran-analyse").string(), folder); !e.empty()) return e;
+    if (auto e = createTempFolderBeside((scratch / "kelvoran-analyse").string(), folder);
+        !e.empty())
+        return e;
     const std::string file = (fs::path(folder) / "ir.wav").string();
     removeOnInterrupt(file);
     ExportSettings s;
@@ -89,7 +91,9 @@ std::string figure(float v, const char* format) {
 
 std::string channelName(int k, int channels) {
     static const char* const kNames[5] = {"L", "R", "Ls", "Rs", "C"};
-    return channels <= 5 && channels > 1 ? kNames[k] : channels == 1 ? "mono" : std::to_string(k + 1);
+    return channels <= 5 && channels > 1 ? kNames[k]
+           : channels == 1               ? "mono"
+                                         : std::to_string(k + 1);
 }
 
 struct Row {
@@ -119,11 +123,13 @@ void printChannels(const std::string& title, const Response& r) {
     const double seconds = r.channels.empty() ? 0 : double(r.channels[0].size()) / r.rate;
     std::printf("%s: %d Hz, %.2f s\n", title.c_str(), r.rate, seconds);
     std::printf("%-16s", "");
-    for (size_t k = 0; k < m.size(); ++k) std::printf("%8s", channelName(int(k), int(m.size())).c_str());
+    for (size_t k = 0; k < m.size(); ++k)
+        std::printf("%8s", channelName(int(k), int(m.size())).c_str());
     std::printf("\n");
     for (const Row& row : kRows) {
         std::printf("%-16s", row.label);
-        for (const DecayMeasures& c : m) std::printf("%8s", figure(row.value(c), row.format).c_str());
+        for (const DecayMeasures& c : m)
+            std::printf("%8s", figure(row.value(c), row.format).c_str());
         std::printf("\n");
     }
 }
@@ -136,17 +142,18 @@ void printTableLine(int program, const std::string& name, const Response& r) {
         if (row.across == Row::notInTable) continue;
         float v = 0;
         for (const DecayMeasures& c : m)
-            v = row.across == Row::most ? std::fmax(v, row.value(c)) : v + row.value(c) / float(m.size());
+            v = row.across == Row::most ? std::fmax(v, row.value(c))
+                                        : v + row.value(c) / float(m.size());
         std::printf("%7s", figure(v, row.format).c_str());
     }
     std::printf("\n");
 }
 
 void printTableHead() {
-    std::printf("%-30s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s\n", "    program", "T20", "T30", "EDT", "C80", "D50",
-                "125", "500", "2k", "8k", "mid", "bursts", "loud");
-    std::printf("%-30s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s\n", "", "s", "s", "s", "dB", "%", "s", "s", "s", "s", "s",
-                "", "dB");
+    std::printf("%-30s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s\n", "    program", "T20", "T30", "EDT",
+                "C80", "D50", "125", "500", "2k", "8k", "mid", "bursts", "loud");
+    std::printf("%-30s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s%7s\n", "", "s", "s", "s", "dB", "%", "s",
+                "s", "s", "s", "s", "", "dB");
 }
 
 int runAll(const Options& o) {
@@ -154,9 +161,11 @@ int runAll(const Options& o) {
     PluginHost host(float(rate), 2);
     if (!host.ok()) return fail("the plug-in could not be created", kExitFile);
     const auto names = host.programNames();
-    std::printf("Every factory program at %d Hz: the mean of the two channels; bursts and loudest from the\n"
-                "channel with the most\n",
-                rate);
+    std::printf(
+        "Every factory program at %d Hz: the mean of the two channels; bursts and loudest from "
+        "the\n"
+        "channel with the most\n",
+        rate);
     printTableHead();
     for (int p = 0; p < kNumPrograms; ++p) {
         Options one = o;
@@ -171,7 +180,8 @@ int runAll(const Options& o) {
 }
 
 int runAnalyse(const Options& o) {
-    if (o.positional.size() > 1) return fail("analyse takes at most one file (see: kelvoran analyse --help)", kExitUsage);
+    if (o.positional.size() > 1)
+        return fail("analyse takes at most one file (see: kelvoran analyse --help)", kExitUsage);
     const bool file = o.positional.size() == 1;
     if (o.all && (file || o.programGiven))
         return fail("--all measures every program: give no file and no --program", kExitUsage);
@@ -179,7 +189,9 @@ int runAnalyse(const Options& o) {
     Response r;
     if (file) {
         if (o.programGiven || o.rateGiven || !o.sets.empty())
-            return fail("a file is measured as it is: --program, --set and --rate go with the programs", kExitUsage);
+            return fail(
+                "a file is measured as it is: --program, --set and --rate go with the programs",
+                kExitUsage);
         if (auto e = readResponse(o.positional[0], r); !e.empty()) return fail(e, kExitFile);
         printChannels(o.positional[0], r);
         return 0;
@@ -208,7 +220,8 @@ const Command kAnalyseCommand = {
     "\n"
     "  T20, T30, EDT      decay times from the backward-integrated decay curve, fitted over\n"
     "                     -5 to -25 dB, -5 to -35 dB and 0 to -10 dB, extrapolated to 60 dB;\n"
-    "                     the curve starts where the response first comes within 20 dB of its peak\n"
+    "                     the curve starts where the response first comes within 20 dB of its "
+    "peak\n"
     "  C80                clarity: energy of the first 80 ms against the rest, in dB\n"
     "  D50                definition: share of the energy in the first 50 ms\n"
     "  T30 125 Hz ... 8 kHz  T30 in octave bands (fourth-order Butterworth band edges);\n"

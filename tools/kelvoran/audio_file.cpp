@@ -24,7 +24,8 @@ constexpr OutputFormat kOutputFormats[] = {
     {".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24}, {".aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
 };
 constexpr const char* kOutputFormatList =
-    ".wav (32-bit float WAV), .flac (24-bit FLAC), .ogg or .oga (Ogg Vorbis), .aiff or .aif (24-bit AIFF)";
+    ".wav (32-bit float WAV), .flac (24-bit FLAC), .ogg or .oga (Ogg Vorbis), .aiff or .aif "
+    "(24-bit AIFF)";
 }  // namespace
 
 AudioInput::~AudioInput() {
@@ -35,10 +36,12 @@ std::string AudioInput::open(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return "cannot read " + path + ": it is a folder";
     // "-" is standard input to libsndfile.
-    if (path != "-" && access(path.c_str(), R_OK) != 0) return "cannot read " + path + ": " + std::strerror(errno);
+    if (path != "-" && access(path.c_str(), R_OK) != 0)
+        return "cannot read " + path + ": " + std::strerror(errno);
     file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return "cannot read " + path + ": " + sf_strerror(nullptr);
-    if (info.channels < 1 || info.samplerate <= 0) return "cannot read " + path + ": no audio channels or no sample rate";
+    if (info.channels < 1 || info.samplerate <= 0)
+        return "cannot read " + path + ": no audio channels or no sample rate";
     return "";
 }
 
@@ -53,7 +56,9 @@ int AudioInput::readStereo(float* stereo, int count) {
     return std::max(got, 0);
 }
 
-int AudioInput::read(float* frames, int count) { return std::max(int(sf_readf_float(file, frames, count)), 0); }
+int AudioInput::read(float* frames, int count) {
+    return std::max(int(sf_readf_float(file, frames, count)), 0);
+}
 
 std::string outputFormatFor(const std::string& path, int& format) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -75,8 +80,8 @@ std::string AudioOutput::open(const std::string& path, int format, int rate, int
     info.channels = channels;
     info.format = format;
     if (!sf_format_check(&info))
-        return "cannot write " + path + ": its format does not take " + std::to_string(channels) + " channels at " +
-               std::to_string(rate) + " Hz";
+        return "cannot write " + path + ": its format does not take " + std::to_string(channels) +
+               " channels at " + std::to_string(rate) + " Hz";
     if (auto e = checkTarget(path); !e.empty()) return e;
     if (auto e = createTempFileBeside(path, temp, fd); !e.empty()) return e;
     target = path;

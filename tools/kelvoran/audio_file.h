@@ -9,7 +9,7 @@
 namespace kelvoran::tools {
 
 class AudioInput {
-   public:
+public:
     AudioInput() = default;
     AudioInput(const AudioInput&) = delete;
     AudioInput& operator=(const AudioInput&) = delete;
@@ -26,7 +26,7 @@ class AudioInput {
     // Up to `count` frames of every channel, interleaved. Returns the frames read, 0 at the end.
     int read(float* frames, int count);
 
-   private:
+private:
     SNDFILE* file = nullptr;
     SF_INFO info = {};
     std::vector<float> frameBuffer;
@@ -39,7 +39,7 @@ std::string outputFormatFor(const std::string& path, int& format);
 // An audio file written under a hidden name beside its target and renamed onto the target
 // once complete: a failure, an interrupt or destruction before finish() leaves no file.
 class AudioOutput {
-   public:
+public:
     AudioOutput() = default;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -51,7 +51,7 @@ class AudioOutput {
     std::string finish();
     sf_count_t framesWritten() const { return written; }
 
-   private:
+private:
     std::string target, temp;
     SNDFILE* file = nullptr;
     int fd = -1;

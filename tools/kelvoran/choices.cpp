@@ -14,8 +14,9 @@ namespace kelvoran::tools {
 namespace {
 // Names for the values the host lists with a blank name, indices 38 to 46.
 constexpr const char* kUnnamedParameters[] = {
-    "Input 1 channel", "Input 2 channel", "Output L channel", "Output R channel", "Output Ls channel",
-    "Output Rs channel", "Output C channel", "Rays", "Outputs choice",
+    "Input 1 channel",   "Input 2 channel",   "Output L channel", "Output R channel",
+    "Output Ls channel", "Output Rs channel", "Output C channel", "Rays",
+    "Outputs choice",
 };
 static_assert(kSpeakerIn1 == 38 && kSurround == 46);
 
@@ -27,7 +28,8 @@ constexpr const char* kOutputsChoices = "0, 1 or 2 (two, four or five outputs)";
 std::string folded(const std::string& s) {
     std::string out;
     for (char c : s)
-        if (std::isalnum(static_cast<unsigned char>(c))) out += char(std::tolower(static_cast<unsigned char>(c)));
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -46,7 +48,8 @@ Unit displayUnit(int index) {
     Formatter f = kParameters[index].format;
     if (f == formatDecibels) return Unit::decibels;
     if (f == formatMilliseconds) return Unit::milliseconds;
-    if (f == formatPercentRounded || f == formatPercentTruncated || f == formatPercentHundredths) return Unit::percent;
+    if (f == formatPercentRounded || f == formatPercentTruncated || f == formatPercentHundredths)
+        return Unit::percent;
     return Unit::none;
 }
 
@@ -77,8 +80,9 @@ bool parseTypedValue(const std::string& text, TypedValue& v) {
     if (end == start || std::isnan(v.number)) return false;
     std::string unit;
     for (const char* c = end; *c; ++c)
-        if (!std::isspace(static_cast<unsigned char>(*c))) unit += char(std::tolower(static_cast<unsigned char>(*c)));
-    v.unit = unit.empty() ? Unit::none
+        if (!std::isspace(static_cast<unsigned char>(*c)))
+            unit += char(std::tolower(static_cast<unsigned char>(*c)));
+    v.unit = unit.empty()   ? Unit::none
              : unit == "db" ? Unit::decibels
              : unit == "ms" ? Unit::milliseconds
              : unit == "%"  ? Unit::percent
@@ -90,7 +94,8 @@ bool parseTypedValue(const std::string& text, TypedValue& v) {
 // The display's quantity for a typed value in the display's unit.
 float displayQuantity(const TypedValue& v) {
     switch (v.unit) {
-        case Unit::decibels: return std::isinf(v.number) ? 0.0f : float(std::pow(10.0, v.number / 20.0));
+        case Unit::decibels:
+            return std::isinf(v.number) ? 0.0f : float(std::pow(10.0, v.number / 20.0));
         case Unit::percent: return float(v.number / 100.0);
         default: return float(v.number);
     }
@@ -117,7 +122,10 @@ std::string unitText(Unit unit, float quantity) {
 }
 
 const char* unitName(Unit unit) {
-    return unit == Unit::decibels ? " dB" : unit == Unit::milliseconds ? " ms" : unit == Unit::percent ? "%" : "";
+    return unit == Unit::decibels       ? " dB"
+           : unit == Unit::milliseconds ? " ms"
+           : unit == Unit::percent      ? "%"
+                                        : "";
 }
 
 std::string described(int index) {
@@ -135,14 +143,18 @@ std::string valueForDisplay(PluginHost& host, int index, const TypedValue& typed
     const float slack = 1e-4f * (high - low);
     if (!(target >= low - slack && target <= high + slack)) {
         host.setParameter(index, saved);
-        return described(index) + " takes " + acceptedValues(host, index, outputs) + ": got " + text;
+        return described(index) + " takes " + acceptedValues(host, index, outputs) + ": got " +
+               text;
     }
     float a = 0.0f, b = 1.0f;
     for (int k = 0; k < 40; ++k) {
         const float mid = 0.5f * (a + b);
         (displayedAt(host, index, mid) < target ? a : b) = mid;
     }
-    x = std::fabs(displayedAt(host, index, a) - target) <= std::fabs(displayedAt(host, index, b) - target) ? a : b;
+    x = std::fabs(displayedAt(host, index, a) - target) <=
+                std::fabs(displayedAt(host, index, b) - target)
+            ? a
+            : b;
     // A display that stopped rising with its value would leave the halving off target.
     if (std::fabs(displayedAt(host, index, x) - target) > slack) {
         host.setParameter(index, saved);
@@ -152,15 +164,16 @@ std::string valueForDisplay(PluginHost& host, int index, const TypedValue& typed
 }
 
 // The normalised value --set gives a parameter; an error text that says what it takes.
-std::string settingValue(PluginHost& host, int index, const std::string& text, int outputs, float& x) {
+std::string settingValue(PluginHost& host, int index, const std::string& text, int outputs,
+                         float& x) {
     const std::string takes = described(index) + " takes " + acceptedValues(host, index, outputs);
     TypedValue typed;
     if (!parseTypedValue(text, typed)) return takes + ": \"" + text + "\" is not a number";
     WholeRange whole;
     const bool isWhole = wholeRange(index, outputs, whole);
     if (typed.unit == Unit::none) {
-        const bool fits = isWhole ? typed.number == std::floor(typed.number) && typed.number >= whole.low &&
-                                        typed.number <= whole.high
+        const bool fits = isWhole ? typed.number == std::floor(typed.number) &&
+                                        typed.number >= whole.low && typed.number <= whole.high
                                   : typed.number >= 0.0 && typed.number <= 1.0;
         if (!fits) return takes + ": got " + text;
         x = float(typed.number);
@@ -181,7 +194,8 @@ int findProgram(PluginHost& host, const std::string& what) {
     for (int i = 0; i < int(names.size()); ++i)
         if (folded(names[i]) == folded(what)) return i;
     for (int i = 0; i < int(names.size()); ++i)  // the name without its category
-        if (auto colon = names[i].find(':'); colon != std::string::npos && folded(names[i].substr(colon + 1)) == folded(what))
+        if (auto colon = names[i].find(':');
+            colon != std::string::npos && folded(names[i].substr(colon + 1)) == folded(what))
             return i;
     return -1;
 }
@@ -204,7 +218,8 @@ std::string acceptedValues(PluginHost& host, int index, int outputs) {
     WholeRange whole;
     if (index == kSurround) return kOutputsChoices;
     if (wholeRange(index, outputs, whole)) {
-        if (whole.high == whole.low + 1) return std::to_string(whole.low) + " or " + std::to_string(whole.high);
+        if (whole.high == whole.low + 1)
+            return std::to_string(whole.low) + " or " + std::to_string(whole.high);
         return "a whole number " + std::to_string(whole.low) + ".." + std::to_string(whole.high);
     }
     const Unit unit = displayUnit(index);
@@ -224,8 +239,9 @@ std::string resolveOutputs(const Options& o, int& outputs) {
         if (!parseWholeNumber(s.substr(eq + 1), choice) || choice < 0 || choice > 2)
             return described(kSurround) + " takes " + kOutputsChoices + ": got " + s.substr(eq + 1);
         if (o.outputs && o.outputs != outputsOfChoice(choice))
-            return "--set " + s + " asks for " + std::to_string(outputsOfChoice(choice)) + " outputs and --outputs " +
-                   std::to_string(o.outputs) + " for " + std::to_string(o.outputs) + ": give only one of them";
+            return "--set " + s + " asks for " + std::to_string(outputsOfChoice(choice)) +
+                   " outputs and --outputs " + std::to_string(o.outputs) + " for " +
+                   std::to_string(o.outputs) + ": give only one of them";
         outputs = outputsOfChoice(choice);
     }
     return "";
@@ -233,7 +249,8 @@ std::string resolveOutputs(const Options& o, int& outputs) {
 
 std::string applyChoices(PluginHost& host, const Options& o, int outputs) {
     const int program = findProgram(host, o.program);
-    if (program < 0) return "no program \"" + o.program + "\": give 0..89 or a name (see: kelvoran programs)";
+    if (program < 0)
+        return "no program \"" + o.program + "\": give 0..89 or a name (see: kelvoran programs)";
     host.setProgram(program);
     for (const std::string& s : o.sets) {
         const auto eq = s.find('=');

@@ -32,7 +32,8 @@ void installHandlers() {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old = {};
         sigaction(s, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // started with it ignored (nohup, a background job)
+        if (old.sa_handler == SIG_IGN)
+            continue;  // started with it ignored (nohup, a background job)
         struct sigaction act = {};
         act.sa_handler = removeAll;
         act.sa_flags = SA_RESETHAND;

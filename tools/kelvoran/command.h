@@ -15,8 +15,8 @@ struct Command {
     int (*run)(const Options& o);
 };
 
-extern const Command kProgramsCommand, kParamsCommand, kRenderCommand, kExportIrCommand, kDemoCommand,
-    kScreenshotCommand, kAnalyseCommand;
+extern const Command kProgramsCommand, kParamsCommand, kRenderCommand, kExportIrCommand,
+    kDemoCommand, kScreenshotCommand, kAnalyseCommand;
 
 // Exit status of a run that stops.
 constexpr int kExitFile = 1;   // a file could not be read or written

@@ -24,8 +24,11 @@ std::vector<float> demoPhrase() {
     const int rate = kDemoRate, n = rate * 4;
     std::vector<float> a(2 * size_t(n), 0.0f);
     uint32_t seed = 12345;
-    auto noise = [&] { return float(int32_t(seed = seed * 1664525u + 1013904223u)) / 2147483648.0f; };
-    for (int c = 0; c < 3; ++c) a[2 * size_t(c * rate / 4)] = a[2 * size_t(c * rate / 4) + 1] = 0.9f;
+    auto noise = [&] {
+        return float(int32_t(seed = seed * 1664525u + 1013904223u)) / 2147483648.0f;
+    };
+    for (int c = 0; c < 3; ++c)
+        a[2 * size_t(c * rate / 4)] = a[2 * size_t(c * rate / 4) + 1] = 0.9f;
     // Karplus-Strong pluck at 196 Hz from 1 s.
     const int period = rate / 196;
     std::vector<float> string(period);
@@ -51,7 +54,8 @@ std::vector<float> demoPhrase() {
 }
 
 int runDemo(const Options& o) {
-    if (o.positional.size() > 1) return fail("demo takes at most one folder (see: kelvoran demo --help)", kExitUsage);
+    if (o.positional.size() > 1)
+        return fail("demo takes at most one folder (see: kelvoran demo --help)", kExitUsage);
     const std::filesystem::path dir = o.positional.empty() ? "kelvoran-demo" : o.positional[0];
     int outputs;
     if (auto e = resolveOutputs(o, outputs); !e.empty()) return fail(e, kExitUsage);
@@ -66,12 +70,14 @@ int runDemo(const Options& o) {
     const int dryFrames = int(dry.size() / 2);
     const std::string dryPath = (dir / "dry.wav").string(), wetPath = (dir / "wet.wav").string();
     AudioOutput dryFile;
-    if (auto e = dryFile.open(dryPath, kDemoFormat, kDemoRate, 2); !e.empty()) return fail(e, kExitFile);
+    if (auto e = dryFile.open(dryPath, kDemoFormat, kDemoRate, 2); !e.empty())
+        return fail(e, kExitFile);
     if (auto e = dryFile.write(dry.data(), dryFrames); !e.empty()) return fail(e, kExitFile);
     if (auto e = dryFile.finish(); !e.empty()) return fail(e, kExitFile);
 
     AudioOutput wetFile;
-    if (auto e = wetFile.open(wetPath, kDemoFormat, kDemoRate, outputs); !e.empty()) return fail(e, kExitFile);
+    if (auto e = wetFile.open(wetPath, kDemoFormat, kDemoRate, outputs); !e.empty())
+        return fail(e, kExitFile);
     int position = 0;
     const ReadStereo read = [&](float* stereo, int count) {
         const int n = std::min(count, dryFrames - position);
@@ -79,20 +85,26 @@ int runDemo(const Options& o) {
         position += n;
         return n;
     };
-    const WriteFrames write = [&](const float* frames, int count) { return wetFile.write(frames, count); };
+    const WriteFrames write = [&](const float* frames, int count) {
+        return wetFile.write(frames, count);
+    };
     Progress quiet(false);
-    if (auto e = renderStream(host, kDemoRate, dryFrames, read, write, quiet); !e.empty()) return fail(e, kExitFile);
+    if (auto e = renderStream(host, kDemoRate, dryFrames, read, write, quiet); !e.empty())
+        return fail(e, kExitFile);
     const sf_count_t wetFrames = wetFile.framesWritten();
     if (auto e = wetFile.finish(); !e.empty()) return fail(e, kExitFile);
 
     std::vector<std::string> written;
-    if (auto e = exportImpulse(host, ExportSettings{}, (dir / "impulse.wav").string(), written); !e.empty())
+    if (auto e = exportImpulse(host, ExportSettings{}, (dir / "impulse.wav").string(), written);
+        !e.empty())
         return fail(e, kExitFile);
     if (o.quiet) return 0;
     const int program = findProgram(host, o.program);
     std::printf("program %d, %s\n", program, host.programNames()[program].c_str());
-    std::printf("wrote %s (%.2f s dry test phrase)\n", dryPath.c_str(), double(dryFrames) / kDemoRate);
-    std::printf("wrote %s (%.2f s through the reverb)\n", wetPath.c_str(), double(wetFrames) / kDemoRate);
+    std::printf("wrote %s (%.2f s dry test phrase)\n", dryPath.c_str(),
+                double(dryFrames) / kDemoRate);
+    std::printf("wrote %s (%.2f s through the reverb)\n", wetPath.c_str(),
+                double(wetFrames) / kDemoRate);
     for (const std::string& f : written) std::printf("wrote %s (impulse response)\n", f.c_str());
     return 0;
 }

@@ -42,12 +42,16 @@ std::string checkExportName(const std::string& path, const ExportSettings& s) {
     std::error_code ec;
     if (path.empty()) return "export-ir needs a file name";
     if (path.back() == '/' || fs::is_directory(path, ec))
-        return path + " is a folder: give a file name, such as " + (fs::path(path) / "ir.wav").string();
+        return path + " is a folder: give a file name, such as " +
+               (fs::path(path) / "ir.wav").string();
     const std::string file = fs::path(path).filename().string(), ext = extensionOfName(path);
     if (file.size() == ext.size())
         return "\"" + file + "\" has no name before its extension: give one, such as ir.wav";
     if (!ext.empty() && ext != extensionOf(s.format))
-        return std::string("the ") + (s.format == exportRawFloat ? "raw" : s.format == exportWav16 ? "wav16" : "wav32") +
+        return std::string("the ") +
+               (s.format == exportRawFloat ? "raw"
+                : s.format == exportWav16  ? "wav16"
+                                           : "wav32") +
                " export writes " + extensionOf(s.format) + " files, not " + ext +
                " (--format wav16 or wav32 for .wav, raw for .raw)";
     return "";
@@ -72,14 +76,22 @@ std::string exportImpulse(PluginHost& host, const ExportSettings& s, const std::
     };
     Exporter exporter(engine);
     std::string error;
-    switch (exporter.exportImpulse(s.format, float(s.rate), stereoFiles, s.normalise ? 1 : 0, inside)) {
+    switch (
+        exporter.exportImpulse(s.format, float(s.rate), stereoFiles, s.normalise ? 1 : 0, inside)) {
         case ExportResult::written: break;
-        case ExportResult::silentProgram: error = "the wet gain is 0: there is no impulse response to write"; break;
+        case ExportResult::silentProgram:
+            error = "the wet gain is 0: there is no impulse response to write";
+            break;
         case ExportResult::cannotCreate: error = "cannot create the files for " + path; break;
-        case ExportResult::writeFailed: error = "could not write all of the files for " + path; break;
-        case ExportResult::badRate: error = "cannot export at " + std::to_string(s.rate) + " Hz"; break;
+        case ExportResult::writeFailed:
+            error = "could not write all of the files for " + path;
+            break;
+        case ExportResult::badRate:
+            error = "cannot export at " + std::to_string(s.rate) + " Hz";
+            break;
     }
-    if (error.empty() && temps.size() != targets.size()) error = "the export named its files unexpectedly";
+    if (error.empty() && temps.size() != targets.size())
+        error = "the export named its files unexpectedly";
     for (size_t i = 0; error.empty() && i < targets.size(); ++i) {
         error = moveIntoPlace(temps[i], targets[i]);
         if (error.empty()) written.push_back(targets[i]);
@@ -91,7 +103,8 @@ std::string exportImpulse(PluginHost& host, const ExportSettings& s, const std::
 namespace {
 int runExportIr(const Options& given) {
     Options o = given;
-    if (o.positional.size() != 1) return fail("export-ir needs OUT (see: kelvoran export-ir --help)", kExitUsage);
+    if (o.positional.size() != 1)
+        return fail("export-ir needs OUT (see: kelvoran export-ir --help)", kExitUsage);
     const std::string& path = o.positional[0];
     // Without --format, a .raw name asks for raw floats.
     if (!o.formatGiven && extensionOfName(path) == ".raw") o.exportSettings.format = exportRawFloat;
@@ -102,7 +115,8 @@ int runExportIr(const Options& given) {
     if (!host.ok()) return fail("the plug-in could not be created", kExitFile);
     if (auto e = applyChoices(host, o, outputs); !e.empty()) return fail(e, kExitUsage);
     std::vector<std::string> written;
-    if (auto e = exportImpulse(host, o.exportSettings, path, written); !e.empty()) return fail(e, kExitFile);
+    if (auto e = exportImpulse(host, o.exportSettings, path, written); !e.empty())
+        return fail(e, kExitFile);
     if (!o.quiet)
         for (const std::string& f : written) std::printf("wrote %s\n", f.c_str());
     return 0;
@@ -112,8 +126,10 @@ int runExportIr(const Options& given) {
 const Command kExportIrCommand = {
     "export-ir",
     "export-ir OUT [--program N|NAME] [--set NAME=VALUE ...] [--format wav16|wav32|raw]\n"
-    "                     [--rate 44100|48000|96000] [--mono-files] [--no-normalise] [--outputs 2|4|5]",
-    "usage: kelvoran export-ir OUT [--program N|NAME] [--set NAME=VALUE ...] [--format wav16|wav32|raw]\n"
+    "                     [--rate 44100|48000|96000] [--mono-files] [--no-normalise] [--outputs "
+    "2|4|5]",
+    "usage: kelvoran export-ir OUT [--program N|NAME] [--set NAME=VALUE ...] [--format "
+    "wav16|wav32|raw]\n"
     "                          [--rate 44100|48000|96000] [--mono-files] [--no-normalise]\n"
     "                          [--outputs 2|4|5] [--quiet]\n"
     "\n"

@@ -48,14 +48,16 @@ bool sameFile(const std::string& a, const std::string& b) {
 std::string checkTarget(const std::string& path) {
     if (path.empty()) return "an output file name is empty";
     std::error_code ec;
-    if (path.back() == '/' || fs::is_directory(path, ec)) return path + " is a folder: give a file name";
+    if (path.back() == '/' || fs::is_directory(path, ec))
+        return path + " is a folder: give a file name";
     if (fs::exists(path, ec) && access(path.c_str(), W_OK) != 0)
         return "cannot write " + path + ": " + systemReason();
     struct stat st;
     std::string folder = folderOf(path);
     if (stat(folder.c_str(), &st) != 0) return "cannot write in " + folder + ": " + systemReason();
     if (!S_ISDIR(st.st_mode)) return "cannot write in " + folder + ": it is not a folder";
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return "cannot write in " + folder + ": " + systemReason();
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot write in " + folder + ": " + systemReason();
     return "";
 }
 

@@ -54,13 +54,16 @@ VstIntPtr PluginHost::dispatch(VstInt32 op, VstInt32 index, VstIntPtr value, voi
     return effect->dispatcher(effect, op, index, value, ptr, opt);
 }
 
-EffectVST& PluginHost::plugin() { return *static_cast<EffectVST*>(static_cast<AudioEffect*>(effect->object)); }
+EffectVST& PluginHost::plugin() {
+    return *static_cast<EffectVST*>(static_cast<AudioEffect*>(effect->object));
+}
 
 std::vector<std::string> PluginHost::programNames() {
     // The host interface hands out at most 23 characters; the bank keeps up to 27.
     const ReverbEngine& engine = *plugin().engine;
     std::vector<std::string> names;
-    for (const KelvoranProgram& p : engine.programs) names.emplace_back(p.name, strnlen(p.name, kNameSize));
+    for (const KelvoranProgram& p : engine.programs)
+        names.emplace_back(p.name, strnlen(p.name, kNameSize));
     return names;
 }
 
@@ -71,7 +74,9 @@ void PluginHost::setProgram(int index) {
     dispatch(effMainsChanged, 0, 1);
 }
 
-void PluginHost::setParameter(int index, float value) { effect->setParameter(effect, index, value); }
+void PluginHost::setParameter(int index, float value) {
+    effect->setParameter(effect, index, value);
+}
 
 float PluginHost::getParameter(int index) { return effect->getParameter(effect, index); }
 
@@ -81,7 +86,8 @@ void PluginHost::process(const float* in, float* out, int frames) {
     for (int k = 0; k < 6; ++k) outs[k] = outBuf[k].data();
     for (int done = 0; done < frames;) {
         int n = std::min(kBlock, frames - done);
-        for (int j = 0; j < n; ++j) ins[0][j] = in[2 * (done + j)], ins[1][j] = in[2 * (done + j) + 1];
+        for (int j = 0; j < n; ++j)
+            ins[0][j] = in[2 * (done + j)], ins[1][j] = in[2 * (done + j) + 1];
         effect->processReplacing(effect, ins, outs, n);
         for (int j = 0; j < n; ++j)
             for (int k = 0; k < numOutputs; ++k) out[(done + j) * numOutputs + k] = outs[k][j];

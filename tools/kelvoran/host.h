@@ -13,7 +13,7 @@ class EffectVST;
 namespace kelvoran::tools {
 
 class PluginHost {
-   public:
+public:
     PluginHost(float sampleRate, int outputs);  // outputs: 2, 4 or 5
     ~PluginHost();
     PluginHost(const PluginHost&) = delete;
@@ -36,7 +36,7 @@ class PluginHost {
 
     static constexpr int kBlock = 512;
 
-   private:
+private:
     float rate;
     int numOutputs;
     std::vector<float> inBuf[2], outBuf[6];

@@ -20,7 +20,8 @@ using namespace kelvoran::tools;
 namespace {
 
 const Command* const kCommands[] = {
-    &kProgramsCommand, &kParamsCommand, &kRenderCommand, &kExportIrCommand, &kDemoCommand, &kScreenshotCommand, &kAnalyseCommand,
+    &kProgramsCommand, &kParamsCommand,     &kRenderCommand,  &kExportIrCommand,
+    &kDemoCommand,     &kScreenshotCommand, &kAnalyseCommand,
 };
 
 const Command* findCommand(const std::string& name) {
@@ -32,7 +33,8 @@ const Command* findCommand(const std::string& name) {
 void printUsage(FILE* to) {
     std::fputs("usage:\n", to);
     for (const Command* c : kCommands) std::fprintf(to, "  kelvoran %s\n", c->synopsis);
-    std::fputs("\n`kelvoran COMMAND --help` (or `kelvoran help COMMAND`) describes each command.\n", to);
+    std::fputs("\n`kelvoran COMMAND --help` (or `kelvoran help COMMAND`) describes each command.\n",
+               to);
 }
 
 }  // namespace
@@ -49,14 +51,17 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "help") {
         const Command* c = findCommand(args[1]);
-        if (!c) return fail("unknown command \"" + args[1] + "\" (see: kelvoran --help)", kExitUsage);
+        if (!c)
+            return fail("unknown command \"" + args[1] + "\" (see: kelvoran --help)", kExitUsage);
         std::fputs(c->help, stdout);
         return 0;
     }
     const Command* command = findCommand(args[0]);
-    if (!command) return fail("unknown command \"" + args[0] + "\" (see: kelvoran --help)", kExitUsage);
+    if (!command)
+        return fail("unknown command \"" + args[0] + "\" (see: kelvoran --help)", kExitUsage);
     Options o;
-    if (auto e = parseOptions({args.begin() + 1, args.end()}, command->options, command->name, o); !e.empty())
+    if (auto e = parseOptions({args.begin() + 1, args.end()}, command->options, command->name, o);
+        !e.empty())
         return fail(e, kExitUsage);
     if (o.help) {
         std::fputs(command->help, stdout);

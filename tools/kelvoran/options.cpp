@@ -9,10 +9,18 @@ struct OptionInfo {
     bool hasValue;
 };
 constexpr OptionInfo kOptions[] = {
-    {"--program", takesProgram, true}, {"--set", takesSet, true},          {"--outputs", takesOutputs, true},
-    {"--quiet", takesQuiet, false},    {"-q", takesQuiet, false},          {"--format", takesExport, true},
-    {"--rate", takesRate, true},     {"--mono-files", takesExport, false}, {"--no-normalise", takesExport, false},
-    {"--no-normalize", takesExport, false}, {"--page", takesPage, true},      {"--all", takesAll, false},
+    {"--program", takesProgram, true},
+    {"--set", takesSet, true},
+    {"--outputs", takesOutputs, true},
+    {"--quiet", takesQuiet, false},
+    {"-q", takesQuiet, false},
+    {"--format", takesExport, true},
+    {"--rate", takesRate, true},
+    {"--mono-files", takesExport, false},
+    {"--no-normalise", takesExport, false},
+    {"--no-normalize", takesExport, false},
+    {"--page", takesPage, true},
+    {"--all", takesAll, false},
 };
 
 const OptionInfo* findOption(const std::string& name) {
@@ -26,10 +34,12 @@ std::string takeOption(const std::string& name, const std::string& value, Option
     if (name == "--program") o.program = value, o.programGiven = true;
     else if (name == "--set") o.sets.push_back(value);
     else if (name == "--outputs") {
-        if (value != "2" && value != "4" && value != "5") return "--outputs takes 2, 4 or 5, not \"" + value + "\"";
+        if (value != "2" && value != "4" && value != "5")
+            return "--outputs takes 2, 4 or 5, not \"" + value + "\"";
         o.outputs = std::stoi(value);
     } else if (name == "--format") {
-        if (!parseExportFormat(value, o.exportSettings)) return "--format takes wav16, wav32 or raw, not \"" + value + "\"";
+        if (!parseExportFormat(value, o.exportSettings))
+            return "--format takes wav16, wav32 or raw, not \"" + value + "\"";
         o.formatGiven = true;
     } else if (name == "--rate") {
         if (value != "44100" && value != "48000" && value != "96000")
@@ -45,8 +55,8 @@ std::string takeOption(const std::string& name, const std::string& value, Option
 }
 }  // namespace
 
-std::string parseOptions(const std::vector<std::string>& args, unsigned takes, const std::string& command,
-                         Options& o) {
+std::string parseOptions(const std::vector<std::string>& args, unsigned takes,
+                         const std::string& command, Options& o) {
     const std::string seeHelp = " (see: kelvoran " + command + " --help)";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -37,7 +37,7 @@ struct Options {
 
 // Parses args (the words after the command's name); an error text or "". --help or -h
 // anywhere sets help and ends parsing.
-std::string parseOptions(const std::vector<std::string>& args, unsigned takes, const std::string& command,
-                         Options& o);
+std::string parseOptions(const std::vector<std::string>& args, unsigned takes,
+                         const std::string& command, Options& o);
 
 }  // namespace kelvoran::tools

@@ -12,7 +12,8 @@ namespace kelvoran::tools {
 
 namespace {
 int runParams(const Options& o) {
-    if (!o.positional.empty()) return fail("params takes no arguments (see: kelvoran params --help)", kExitUsage);
+    if (!o.positional.empty())
+        return fail("params takes no arguments (see: kelvoran params --help)", kExitUsage);
     int outputs;
     if (auto e = resolveOutputs(o, outputs); !e.empty()) return fail(e, kExitUsage);
     PluginHost host(44100.0f, outputs);
@@ -20,13 +21,14 @@ int runParams(const Options& o) {
     if (auto e = applyChoices(host, o, outputs); !e.empty()) return fail(e, kExitUsage);
     const EffectVST& effect = host.plugin();
     const int program = effect.engine->currentProgram;
-    std::printf("program %d, %s (at 44100 Hz, %d outputs)\n", program, host.programNames()[program].c_str(), outputs);
+    std::printf("program %d, %s (at 44100 Hz, %d outputs)\n", program,
+                host.programNames()[program].c_str(), outputs);
     std::printf("%5s  %-20s  %-8s  %-12s  %s\n", "index", "name", "value", "shown", "--set takes");
     for (int i = 0; i < kNumProgramParameters; ++i) {
         char shown[kFormatSize] = "";
         formatParameter(*effect.engine, i, shown);
-        std::printf("%5d  %-20s  %-8.4g  %-12s  %s\n", i, toolParameterName(i).c_str(), host.getParameter(i), shown,
-                    acceptedValues(host, i, outputs).c_str());
+        std::printf("%5d  %-20s  %-8.4g  %-12s  %s\n", i, toolParameterName(i).c_str(),
+                    host.getParameter(i), shown, acceptedValues(host, i, outputs).c_str());
     }
     return 0;
 }

@@ -15,7 +15,8 @@ int runPrograms(const Options& o) {
     const auto names = host.programNames();
     for (const Category& c : kCategories) {
         std::printf("%s\n", c.menuTitle);
-        for (int i = c.first; i < c.first + c.count; ++i) std::printf("  %2d  %s\n", i, names[i].c_str());
+        for (int i = c.first; i < c.first + c.count; ++i)
+            std::printf("  %2d  %s\n", i, names[i].c_str());
     }
     return 0;
 }

@@ -31,8 +31,8 @@ void Progress::show(sf_count_t done, sf_count_t total, int rate) {
         if (percent == shown) return;
         shown = percent;
         const long all = long(total / rate);
-        std::fprintf(stderr, "\rrendering %3d%%  %ld:%02ld of %ld:%02ld", percent, seconds / 60, seconds % 60,
-                     all / 60, all % 60);
+        std::fprintf(stderr, "\rrendering %3d%%  %ld:%02ld of %ld:%02ld", percent, seconds / 60,
+                     seconds % 60, all / 60, all % 60);
     }
     std::fflush(stderr);
 }
@@ -56,7 +56,8 @@ std::string renderStream(PluginHost& host, int rate, sf_count_t total, const Rea
     const int channels = host.outputs();
     std::vector<float> stereo(2 * kChunk), out(size_t(kChunk) * channels);
     // Half a second below about -90 dBFS ends the tail; the history bounds the longest tap.
-    const sf_count_t quietEnough = std::max(1, rate / 2), longestTail = (sf_count_t(1) << 20) + rate;
+    const sf_count_t quietEnough = std::max(1, rate / 2),
+                     longestTail = (sf_count_t(1) << 20) + rate;
     sf_count_t done = 0, tail = 0, quiet = 0;
     for (bool input = true;;) {
         int n = input ? read(stereo.data(), kChunk) : 0;
@@ -74,7 +75,8 @@ std::string renderStream(PluginHost& host, int rate, sf_count_t total, const Rea
         } else {
             tail += n;
             float peak = 0;
-            for (size_t i = 0; i < size_t(n) * channels; ++i) peak = std::max(peak, std::fabs(out[i]));
+            for (size_t i = 0; i < size_t(n) * channels; ++i)
+                peak = std::max(peak, std::fabs(out[i]));
             quiet = peak < 3e-5f ? quiet + n : 0;
             progress.ringingOut();
         }
@@ -85,7 +87,8 @@ std::string renderStream(PluginHost& host, int rate, sf_count_t total, const Rea
 
 namespace {
 int runRender(const Options& o) {
-    if (o.positional.size() != 2) return fail("render needs IN and OUT (see: kelvoran render --help)", kExitUsage);
+    if (o.positional.size() != 2)
+        return fail("render needs IN and OUT (see: kelvoran render --help)", kExitUsage);
     const std::string& inPath = o.positional[0];
     const std::string& outPath = o.positional[1];
     int outputs, format;
@@ -95,24 +98,33 @@ int runRender(const Options& o) {
     AudioInput in;
     if (auto e = in.open(inPath); !e.empty()) return fail(e, kExitFile);
     if (sameFile(inPath, outPath))
-        return fail(outPath + " is the input file: give another name, the input is never written over", kExitUsage);
-    if (in.frames() == 0) return fail(inPath + " holds no audio (0 frames): nothing to render", kExitFile);
+        return fail(
+            outPath + " is the input file: give another name, the input is never written over",
+            kExitUsage);
+    if (in.frames() == 0)
+        return fail(inPath + " holds no audio (0 frames): nothing to render", kExitFile);
     if (in.channels() > 2)
         std::fprintf(stderr,
-                     "kelvoran: %s has %d channels: channels 1 and 2 go through the reverb, channels 3 to %d are "
+                     "kelvoran: %s has %d channels: channels 1 and 2 go through the reverb, "
+                     "channels 3 to %d are "
                      "left out\n",
                      inPath.c_str(), in.channels(), in.channels());
 
     PluginHost host(float(in.rate()), outputs);
-    if (!host.ok()) return fail("the plug-in could not be created at " + std::to_string(in.rate()) + " Hz", kExitFile);
+    if (!host.ok())
+        return fail("the plug-in could not be created at " + std::to_string(in.rate()) + " Hz",
+                    kExitFile);
     if (auto e = applyChoices(host, o, outputs); !e.empty()) return fail(e, kExitUsage);
     // Everything that can be checked is checked before the first block is rendered.
     AudioOutput out;
-    if (auto e = out.open(outPath, format, in.rate(), outputs); !e.empty()) return fail(e, kExitFile);
+    if (auto e = out.open(outPath, format, in.rate(), outputs); !e.empty())
+        return fail(e, kExitFile);
 
     Progress progress(!o.quiet);
     const ReadStereo read = [&](float* stereo, int count) { return in.readStereo(stereo, count); };
-    const WriteFrames write = [&](const float* frames, int count) { return out.write(frames, count); };
+    const WriteFrames write = [&](const float* frames, int count) {
+        return out.write(frames, count);
+    };
     if (auto e = renderStream(host, in.rate(), in.frames(), read, write, progress); !e.empty())
         return fail(e, kExitFile);
     const sf_count_t frames = out.framesWritten();
@@ -127,7 +139,8 @@ int runRender(const Options& o) {
 const Command kRenderCommand = {
     "render",
     "render IN OUT [--program N|NAME] [--set NAME=VALUE ...] [--outputs 2|4|5] [--quiet]",
-    "usage: kelvoran render IN OUT [--program N|NAME] [--set NAME=VALUE ...] [--outputs 2|4|5] [--quiet]\n"
+    "usage: kelvoran render IN OUT [--program N|NAME] [--set NAME=VALUE ...] [--outputs 2|4|5] "
+    "[--quiet]\n"
     "\n"
     "Runs IN through the reverb and writes OUT at IN's sample rate, followed by the tail\n"
     "until it has fallen below about -90 dBFS (at most 2^20 samples and a second).\n"

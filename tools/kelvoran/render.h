@@ -12,13 +12,13 @@ namespace kelvoran::tools {
 // One line on a terminal, rewritten in place as the work goes on; nothing when stderr is
 // not a terminal or the user asked for quiet.
 class Progress {
-   public:
+public:
     explicit Progress(bool wanted);
     void show(sf_count_t done, sf_count_t total, int rate);
     void ringingOut();
     void end();
 
-   private:
+private:
     bool on;
     int shown = -1;  // the percentage (or seconds) on the line
     bool tailShown = false;

@@ -23,8 +23,9 @@ struct Page {
     float value;
 };
 // The command that brings each page up, as the editor's buttons send it.
-const Page kPages[] = {{"room", tagViewToggle, 0}, {"3d", tagViewToggle, 1}, {"eq", tagEqView, 1},
-                       {"export", tagExport, 1},   {"help", tagManual, 1},    {"options", tagOptions, 1}};
+const Page kPages[] = {{"room", tagViewToggle, 0}, {"3d", tagViewToggle, 1},
+                       {"eq", tagEqView, 1},       {"export", tagExport, 1},
+                       {"help", tagManual, 1},     {"options", tagOptions, 1}};
 
 // A second of a decaying noise burst, so the taps, meters and rays have something to show.
 void playBurst(PluginHost& host) {
@@ -40,17 +41,22 @@ void playBurst(PluginHost& host) {
 }
 
 int runScreenshot(const Options& o) {
-    if (o.positional.size() != 1) return fail("screenshot takes one output file (see: kelvoran screenshot --help)", kExitUsage);
+    if (o.positional.size() != 1)
+        return fail("screenshot takes one output file (see: kelvoran screenshot --help)",
+                    kExitUsage);
     const std::string pageName = o.page.empty() ? "room" : o.page;
     const Page* page = nullptr;
     for (const Page& p : kPages)
         if (pageName == p.name) page = &p;
-    if (!page) return fail("--page takes room, 3d, eq, export, help or options, not \"" + pageName + "\"", kExitUsage);
+    if (!page)
+        return fail("--page takes room, 3d, eq, export, help or options, not \"" + pageName + "\"",
+                    kExitUsage);
 
     PluginHost host(44100.0f, 2);
     if (!host.ok()) return fail("the plug-in could not be created", kExitFile);
     const int program = findProgram(host, o.program);
-    if (program < 0) return fail("no program \"" + o.program + "\" (see: kelvoran programs)", kExitUsage);
+    if (program < 0)
+        return fail("no program \"" + o.program + "\" (see: kelvoran programs)", kExitUsage);
     host.setProgram(program);
     playBurst(host);
 
@@ -76,7 +82,8 @@ int runScreenshot(const Options& o) {
 const Command kScreenshotCommand = {
     "screenshot",
     "screenshot OUT.png [--program N|NAME] [--page room|3d|eq|export|help|options]",
-    "usage: kelvoran screenshot OUT.png [--program N|NAME] [--page room|3d|eq|export|help|options]\n"
+    "usage: kelvoran screenshot OUT.png [--program N|NAME] [--page "
+    "room|3d|eq|export|help|options]\n"
     "\n"
     "Renders the plug-in's editor window (704 x 560) without a display into a PNG file,\n"
     "after a second of audio through the program, on the page given (default: room).\n",

@@ -73,22 +73,24 @@ Fixture& fixture() {
     return f;
 }
 
-std::vector<uint8_t> buildBlock(const Fixture& f, const Kind& kind, bool repeat, const uint8_t* payload,
-                                size_t n, int current) {
+std::vector<uint8_t> buildBlock(const Fixture& f, const Kind& kind, bool repeat,
+                                const uint8_t* payload, size_t n, int current) {
     std::vector<uint8_t> block(kind.size);
     if (repeat) {
         for (size_t i = 0; i < block.size(); ++i) block[i] = n ? payload[i % n] : 0;
         return block;
     }
-    const uint8_t* base = kind.size == kBankChunkSize ? reinterpret_cast<const uint8_t*>(f.factory.get())
-                        : kind.size == kProgramChunkSize
-                            ? reinterpret_cast<const uint8_t*>(&f.factory->programs[current])
-                            : f.legacyTemplate.data() + (kind.size == kLegacyProgramChunkSize ? 4 : 0);
+    const uint8_t* base =
+        kind.size == kBankChunkSize ? reinterpret_cast<const uint8_t*>(f.factory.get())
+        : kind.size == kProgramChunkSize
+            ? reinterpret_cast<const uint8_t*>(&f.factory->programs[current])
+            : f.legacyTemplate.data() + (kind.size == kLegacyProgramChunkSize ? 4 : 0);
     std::memcpy(block.data(), base, block.size());
     for (size_t i = 0; i + 7 <= n; i += 7) {
         const int record = payload[i] % kind.records;
         const int word = (payload[i + 1] | payload[i + 2] << 8) % (kind.recordSize / 4);
-        std::memcpy(block.data() + kind.firstRecord + record * kind.recordSize + word * 4, payload + i + 3, 4);
+        std::memcpy(block.data() + kind.firstRecord + record * kind.recordSize + word * 4,
+                    payload + i + 3, 4);
     }
     return block;
 }
@@ -120,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&engine.bank),
                                 reinterpret_cast<uint8_t*>(&engine.bank) + sizeof(BankImage));
-    const VstInt32 answer = effect.setChunk(block.empty() ? nullptr : block.data(), VstInt32(block.size()), preset);
+    const VstInt32 answer =
+        effect.setChunk(block.empty() ? nullptr : block.data(), VstInt32(block.size()), preset);
     check(answer == (accepted(block.size(), preset) ? 1 : 0));
     if (!answer) check(std::memcmp(before.data(), &engine.bank, sizeof(BankImage)) == 0);
     check(effect.getProgram() == current);

@@ -25,7 +25,8 @@ bool write(const std::string& path, const std::vector<unsigned char>& bytes) {
 }
 
 // The chunk fuzzer's raw form: kind byte (4 bank, 5 program), program byte, the block.
-std::vector<unsigned char> chunkInput(unsigned char kind, unsigned char program, const void* block, size_t size) {
+std::vector<unsigned char> chunkInput(unsigned char kind, unsigned char program, const void* block,
+                                      size_t size) {
     std::vector<unsigned char> input = {kind, program};
     const auto* b = static_cast<const unsigned char*>(block);
     input.insert(input.end(), b, b + size);
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     fillFactoryBank(*bank);
 
     bool ok = write(chunks + "/bank", chunkInput(4, 0, bank.get(), sizeof(BankImage)));
-    ok &= write(chunks + "/program", chunkInput(5, 17, &bank->programs[17], sizeof(KelvoranProgram)));
+    ok &=
+        write(chunks + "/program", chunkInput(5, 17, &bank->programs[17], sizeof(KelvoranProgram)));
     const LegacyProgram legacy = legacyOf(bank->programs[40]);
     ok &= write(chunks + "/legacy_program", chunkInput(5, 3, &legacy, sizeof legacy));
     std::vector<unsigned char> legacyBank(4 + 45 * sizeof(LegacyProgram));
@@ -69,9 +71,11 @@ int main(int argc, char** argv) {
     for (int k : {0, 9, 33, 58, 89}) {
         unsigned char image[kFxpFileSize];
         buildFxpImage(bank->programs[k], image);
-        ok &= write(fxp + "/program_" + std::to_string(k), std::vector<unsigned char>(image, image + kFxpFileSize));
+        ok &= write(fxp + "/program_" + std::to_string(k),
+                    std::vector<unsigned char>(image, image + kFxpFileSize));
         // A short file: only the start of the record.
-        ok &= write(fxp + "/short_" + std::to_string(k), std::vector<unsigned char>(image, image + 1000));
+        ok &= write(fxp + "/short_" + std::to_string(k),
+                    std::vector<unsigned char>(image, image + 1000));
     }
     if (!ok) std::fprintf(stderr, "write_fuzz_seeds: cannot write into %s\n", root.c_str());
     return ok ? 0 : 1;
