@@ -48,10 +48,17 @@ TEST(Threads, RenderingParametersRoomAndIdleTracingTogether) {
         }
     });
 
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    // At least 1.5 s; on a loaded machine longer, until both other threads have had their
+    // turns (at most 15 s), so the counts below test the protocol, not the scheduler.
+    const auto start = std::chrono::steady_clock::now();
+    auto running = [&] {
+        const auto t = std::chrono::steady_clock::now() - start;
+        if (t < std::chrono::milliseconds(1500)) return true;
+        return (blocks <= 10 || idleTraces == 0) && t < std::chrono::seconds(15);
+    };
     uint32_t r = 5;
     auto rnd = [&] { return (r = r * 1103515245u + 12345u) >> 8; };
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    for (int i = 0; running(); ++i) {
         int index = int(rnd() % 47);
         e->applyParameter(index, float(rnd() % 1000) / 1000.0f);
         if (i % 7 == 0) e->applyParameter(24, float(rnd() % 2));
