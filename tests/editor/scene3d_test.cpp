@@ -60,7 +60,9 @@ TEST_F(Scene3DTest, GeometryHoldsWallsFloorCellsAndMarkers) {
     for (int i = 0; i < scene().numPolygons; ++i) {
         const ScenePolygon& p = scene().polygons[i];
         EXPECT_TRUE(p.visible) << i;
-        if (p.kind == ScenePolygon::wall) EXPECT_TRUE(p.shade >= 85 && p.shade <= 255);
+        if (p.kind == ScenePolygon::wall) {
+            EXPECT_TRUE(p.shade >= 85 && p.shade <= 255);
+        }
     }
     // drawing order: floor cells first, then the rest from far to near
     for (int i = 0; i < 100; ++i) EXPECT_EQ(scene().order[i]->kind, ScenePolygon::floorCell);
@@ -138,7 +140,9 @@ TEST_F(Scene3DTest, PolygonsWithACornerBehindTheCameraAreHidden) {
             EXPECT_EQ(p.visible, !behind) << "distance " << distance << " polygon " << i;
             hidden += behind;
         }
-        if (distance <= 10.f) EXPECT_GT(hidden, 0);
+        if (distance <= 10.f) {
+            EXPECT_GT(hidden, 0);
+        }
     }
 }
 
