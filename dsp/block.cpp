@@ -120,22 +120,48 @@ void ReverbEngine::takeEqDesigns() {
     }
 }
 
-void ReverbEngine::removeDc(float* history, DcBlocker& blocker, int count) {
+namespace {
+
+// One history's blocker and equaliser chain, copied out of the engine for the length of
+// a block so that their states stay in registers (a store and reload per sample would
+// lengthen every recursion), and written back afterwards.
+struct HistoryFilters {
+    DcBlocker dc;
+    EQfilter f0, f1, f2, f3;
+    HistoryFilters(const DcBlocker& d, EQfilter* const* chain)
+        : dc(d), f0(*chain[0]), f1(*chain[1]), f2(*chain[2]), f3(*chain[3]) {}
+    float process(float s, float weight) {
+        return f3.process(f2.process(f1.process(f0.process(dc.process(s, weight)))));
+    }
+    void store(DcBlocker& d, EQfilter* const* chain) const {
+        d = dc;
+        *chain[0] = f0, *chain[1] = f1, *chain[2] = f2, *chain[3] = f3;
+    }
+};
+
+}  // namespace
+
+// The DC blocker, then the four equaliser bands, in place on the block's history samples.
+// Both histories go through one loop: their recursions are independent and overlap.
+void ReverbEngine::filterHistories(bool stereo, int count) {
     const float weight = dcBlockWeight(dcBlockCorner, sampleRate);
     const int p = writePos;
-    for (int j = 0; j < count; ++j) {
-        float& s = history[(p + j) & kHistoryMask];
-        s = blocker.process(s, weight);
+    HistoryFilters a(historyDc[0], eqFilters1);
+    if (stereo) {
+        HistoryFilters b(historyDc[1], eqFilters2);
+        for (int j = 0; j < count; ++j) {
+            const int i = (p + j) & kHistoryMask;
+            history1[i] = a.process(history1[i], weight);
+            history2[i] = b.process(history2[i], weight);
+        }
+        b.store(historyDc[1], eqFilters2);
+    } else {
+        for (int j = 0; j < count; ++j) {
+            const int i = (p + j) & kHistoryMask;
+            history1[i] = a.process(history1[i], weight);
+        }
     }
-}
-
-void ReverbEngine::applyEqChain(float* history, EQfilter* const* chain, int count) {
-    EQfilter &f0 = *chain[0], &f1 = *chain[1], &f2 = *chain[2], &f3 = *chain[3];
-    const int p = writePos;
-    for (int j = 0; j < count; ++j) {
-        float& s = history[(p + j) & kHistoryMask];
-        s = f3.process(f2.process(f1.process(f0.process(s))));
-    }
+    a.store(historyDc[0], eqFilters1);
 }
 
 void ReverbEngine::finalMix(float* const* outs, int numOuts, int count) {
@@ -167,10 +193,7 @@ void ReverbEngine::renderBlock(const float* in1, const float* in2, float* const*
     inputStage(in1, in2, count);
     const bool stereo = stereoSources != 0;
     if (!withoutTaps) diffuser->process(history1, stereo ? history2 : nullptr, writePos, count);
-    removeDc(history1, historyDc[0], count);
-    if (stereo) removeDc(history2, historyDc[1], count);
-    applyEqChain(history1, eqFilters1, count);
-    if (stereo) applyEqChain(history2, eqFilters2, count);
+    filterHistories(stereo, count);
     for (int k = 0; k < numOuts; ++k) std::fill(outs[k], outs[k] + count, 0.0f);
     if (!withoutTaps) renderTaps(outs, numOuts, count);
     finalMix(outs, numOuts, count);

@@ -285,8 +285,7 @@ private:
     void renderBlock(const float* in1, const float* in2, float* const* outs, int numOuts,
                      int count);
     void inputStage(const float* in1, const float* in2, int count);
-    void removeDc(float* history, DcBlocker& blocker, int count);
-    void applyEqChain(float* history, EQfilter* const* chain, int count);
+    void filterHistories(bool stereo, int count);
     void takeEqDesigns();
     void finalMix(float* const* outs, int numOuts, int count);
     void raySegment(RayTap& tap, RayPath& path, const Room& room, float preDelaySamples);
