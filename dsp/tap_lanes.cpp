@@ -19,7 +19,9 @@ const LaneKernels* laneKernelsFor(LaneIsa isa) {
     __builtin_cpu_init();
     switch (isa) {
         case LaneIsa::Avx512: return __builtin_cpu_supports("avx512f") ? &kAvx512 : nullptr;
-        case LaneIsa::Avx2: return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+        case LaneIsa::Avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &kAvx2
+                                                                                   : nullptr;
         case LaneIsa::Sse2: return &kSse2;
     }
     return nullptr;

@@ -13,22 +13,28 @@ namespace kelvoran {
 constexpr int kMaxLaneWidth = 16;
 constexpr int kLaneCapacity = 1024 + kMaxLaneWidth;  // every tap, padded to a whole vector
 
+// One set of a tap's values per lane: the steady set, or one side of a cross-fade.
+struct LaneSet {
+    alignas(64) float coef[kLaneCapacity];   // o
+    alignas(64) float rest[kLaneCapacity];   // 1 - o
+    alignas(64) float state[kLaneCapacity];  // y, updated by the kernel
+    alignas(64) float gain[5][kLaneCapacity];
+    alignas(64) float level[kLaneCapacity];  // cross-fades: the level of the set
+};
+
 // Structure of arrays, one entry per lane, padded with silent lanes to the kernel's width.
 struct LaneBatch {
     int lanes = 0;
     alignas(64) const float* history[kLaneCapacity];  // the tap's whole circular history
     alignas(64) int32_t first[kLaneCapacity];         // history index of block sample 0
-    alignas(64) float coef[kLaneCapacity];            // o
-    alignas(64) float rest[kLaneCapacity];            // 1 - o
-    alignas(64) float state[kLaneCapacity];           // y, updated by the kernel
-    alignas(64) float gain[5][kLaneCapacity];
     // Filled by the kernel: read pointers at block sample 0, and per group of lanes the
     // first sample at which one of them reaches the end of its history.
     alignas(64) const float* base[kLaneCapacity];
     int32_t safe[kLaneCapacity / 4];
-    // Cross-fading voices only: the level, its change per sample and where it stops.
-    alignas(64) float level[kLaneCapacity];
-    alignas(64) float step[kLaneCapacity];
+    alignas(64) float step[kLaneCapacity];  // cross-fades: the level's change per sample
+    // sets[0] is the steady set, the rising (new) set or the falling (current) set of a
+    // cross-fade; sets[1] is the falling set where both sets read the same samples.
+    LaneSet sets[2];
 };
 
 enum class LaneIsa { Sse2, Avx2, Avx512 };
@@ -42,6 +48,7 @@ struct LaneKernels {
     LaneKernel steady;   // y = (o x + 1e-20) + (1 - o) y; output += gain y
     LaneKernel rising;   // the new set of a cross-fade: output += gain min(level, 1) y
     LaneKernel falling;  // the current set: output += gain level y while level > 1e-20
+    LaneKernel pair;     // rising sets[0] and falling sets[1], reading the same samples
     const char* name;
 };
 

@@ -1,15 +1,15 @@
-// Lane kernels for AVX2: eight taps per vector. Only this unit is built for AVX2, and
-// only runs where the processor has it (see tap_lanes.cpp).
+// Lane kernels for AVX2 with FMA: eight taps per vector. Only this unit is built for
+// them, and only runs where the processor has both (see tap_lanes.cpp).
 #include <immintrin.h>
 
 #include "dsp/tap_lanes.h"
 
-// Every function up to the end of the kernels is built for AVX2 and has internal linkage.
+// Every function up to the end of the kernels is built for AVX2 and FMA and has internal linkage.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 #include "dsp/tap_lanes_kernel.h"
 
@@ -26,7 +26,8 @@ struct Avx2 {
     static T add(T a, T b) { return _mm256_add_ps(a, b); }
     static T sub(T a, T b) { return _mm256_sub_ps(a, b); }
     static T mul(T a, T b) { return _mm256_mul_ps(a, b); }
-    static M less(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static T madd(T a, T b, T c) { return _mm256_fmadd_ps(b, c, a); }
+    static T min(T a, T b) { return _mm256_min_ps(a, b); }
     static M greater(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
     static T select(M m, T a, T b) { return _mm256_blendv_ps(b, a, m); }
     static T keep(M m, T a) { return _mm256_and_ps(m, a); }
@@ -64,6 +65,7 @@ using Kernels = KernelSet<Avx2>;
 // Built for plain x86-64: it only hands out the kernels' addresses.
 namespace kelvoran {
 LaneKernels avx2LaneKernels() {
-    return {LaneIsa::Avx2, 8, Kernels::steady, Kernels::rising, Kernels::falling, "AVX2"};
+    return {LaneIsa::Avx2, 8,     Kernels::steady, Kernels::rising, Kernels::falling,
+            Kernels::pair, "AVX2"};
 }
 }  // namespace kelvoran

@@ -29,7 +29,8 @@ struct Avx512 {
     static T add(T a, T b) { return _mm512_add_ps(a, b); }
     static T sub(T a, T b) { return _mm512_sub_ps(a, b); }
     static T mul(T a, T b) { return _mm512_mul_ps(a, b); }
-    static M less(T a, T b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ); }
+    static T madd(T a, T b, T c) { return _mm512_fmadd_ps(b, c, a); }
+    static T min(T a, T b) { return _mm512_min_ps(a, b); }
     static M greater(T a, T b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
     static T select(M m, T a, T b) { return _mm512_mask_blend_ps(m, b, a); }
     static T keep(M m, T a) { return _mm512_maskz_mov_ps(m, a); }
@@ -74,6 +75,7 @@ using Kernels = KernelSet<Avx512>;
 // Built for plain x86-64: it only hands out the kernels' addresses.
 namespace kelvoran {
 LaneKernels avx512LaneKernels() {
-    return {LaneIsa::Avx512, 16, Kernels::steady, Kernels::rising, Kernels::falling, "AVX-512"};
+    return {LaneIsa::Avx512, 16,       Kernels::steady, Kernels::rising, Kernels::falling,
+            Kernels::pair,   "AVX-512"};
 }
 }  // namespace kelvoran

@@ -4,7 +4,8 @@
 // another at link time.
 //
 // V provides: T (vector), M (lane mask), W (lanes), load, store, set1, add, sub, mul,
-// less(a, b) = a < b, greater, select(m, a, b) = m ? a : b, keep(m, a) = m ? a : 0,
+// madd(a, b, c) = a + b c (fused where the processor can: it only adds to the output
+// sums), min, greater, select(m, a, b) = m ? a : b, keep(m, a) = m ? a : 0,
 // rows(p, j, X) (X[s] = lane i: p[i][j + s], s = 0..3) and sum (across the lanes, in a
 // fixed order).
 #pragma once
@@ -64,39 +65,41 @@ template <class V>
 struct SteadyVoice {  // y = (o x + 1e-20) + (1 - o) y
     using T = typename V::T;
     T O, O1, D = V::set1(kGuard);
-    SteadyVoice(const LaneBatch& b, int l) : O(V::load(b.coef + l)), O1(V::load(b.rest + l)) {}
+    SteadyVoice(const LaneSet& v, const float*, int l)
+        : O(V::load(v.coef + l)), O1(V::load(v.rest + l)) {}
     T step(T& Y, T X) { return Y = V::add(V::add(V::mul(O, X), D), V::mul(O1, Y)); }
-    void store(LaneBatch&, int) {}
+    void store(LaneSet&, int) {}
 };
 
 template <class V>
 struct RisingVoice {  // the new set of a cross-fade, rising to full level and staying there
     using T = typename V::T;
     T O, O1, L, S, One = V::set1(1.0f);
-    RisingVoice(const LaneBatch& b, int l)
-        : O(V::load(b.coef + l)),
-          O1(V::load(b.rest + l)),
-          L(V::load(b.level + l)),
-          S(V::load(b.step + l)) {}
+    RisingVoice(const LaneSet& v, const float* step, int l)
+        : O(V::load(v.coef + l)),
+          O1(V::load(v.rest + l)),
+          L(V::load(v.level + l)),
+          S(V::load(step + l)) {}
+    // The step is positive: once the level reaches 1 it stays above, and min holds it at
+    // 1 as the plain renderer does by no longer stepping it.
     T step(T& Y, T X) {
         Y = V::add(V::mul(O, X), V::mul(O1, Y));
-        const auto rising = V::less(L, One);
-        const T w = V::mul(V::select(rising, L, One), Y);
-        L = V::select(rising, V::add(L, S), L);
+        const T w = V::mul(V::min(L, One), Y);
+        L = V::add(L, S);
         return w;
     }
-    void store(LaneBatch& b, int l) { V::store(b.level + l, L); }
+    void store(LaneSet& v, int l) { V::store(v.level + l, L); }
 };
 
 template <class V>
 struct FallingVoice {  // the current set of a cross-fade: falls and stops at 1e-20
     using T = typename V::T;
     T O, O1, L, S, D = V::set1(kGuard);
-    FallingVoice(const LaneBatch& b, int l)
-        : O(V::load(b.coef + l)),
-          O1(V::load(b.rest + l)),
-          L(V::load(b.level + l)),
-          S(V::load(b.step + l)) {}
+    FallingVoice(const LaneSet& v, const float* step, int l)
+        : O(V::load(v.coef + l)),
+          O1(V::load(v.rest + l)),
+          L(V::load(v.level + l)),
+          S(V::load(step + l)) {}
     T step(T& Y, T X) {
         const auto playing = V::greater(L, D);
         Y = V::select(playing, V::add(V::mul(O, X), V::mul(O1, Y)), Y);
@@ -104,53 +107,66 @@ struct FallingVoice {  // the current set of a cross-fade: falls and stops at 1e
         L = V::select(playing, V::sub(L, S), L);
         return w;
     }
-    void store(LaneBatch& b, int l) { V::store(b.level + l, L); }
+    void store(LaneSet& v, int l) { V::store(v.level + l, L); }
 };
 
-// Four samples (fewer at the end of a block) of every lane: the sums per output and
-// sample stay in registers across all groups and are reduced across the lanes once.
+// One set of lanes l .. l + W - 1 through the samples X: its state and level move on and
+// its signal, weighted by its gains, goes into the sums.
 template <class V, int N, template <class> class Voice>
+inline void play(LaneBatch& b, LaneSet& v, int l, const typename V::T X[4], int valid,
+                 typename V::T (*acc)[4]) {
+    using T = typename V::T;
+    Voice<V> voice(v, b.step, l);
+    T Ws[4], Y = V::load(v.state + l);
+    for (int s = 0; s < 4; ++s) Ws[s] = s < valid ? voice.step(Y, X[s]) : V::set1(0.0f);
+    V::store(v.state + l, Y);
+    voice.store(v, l);
+    for (int k = 0; k < N; ++k) {
+        const T G = V::load(v.gain[k] + l);
+        for (int s = 0; s < 4; ++s) acc[k][s] = V::madd(acc[k][s], G, Ws[s]);
+    }
+}
+
+// Four samples (fewer at the end of a block) of every lane: the sums per output and
+// sample stay in registers across all groups and are reduced across the lanes once. The
+// voices play sets[0], sets[1] ... of the lanes from the same samples.
+template <class V, int N, template <class> class... Voices>
 inline void quad(LaneBatch& b, float* const* outs, int j, int valid) {
     using T = typename V::T;
     T acc[N][4];
     for (int k = 0; k < N; ++k)
         for (int s = 0; s < 4; ++s) acc[k][s] = V::set1(0.0f);
     for (int l = 0; l < b.lanes; l += V::W) {
-        Voice<V> voice(b, l);
-        T X[4], Ws[4], Y = V::load(b.state + l);
+        T X[4];
         loadRows<V>(b, l, j, valid, X);
-        for (int s = 0; s < 4; ++s) Ws[s] = s < valid ? voice.step(Y, X[s]) : V::set1(0.0f);
-        V::store(b.state + l, Y);
-        voice.store(b, l);
-        for (int k = 0; k < N; ++k) {
-            const T G = V::load(b.gain[k] + l);
-            for (int s = 0; s < 4; ++s) acc[k][s] = V::add(acc[k][s], V::mul(G, Ws[s]));
-        }
+        int set = 0;
+        (play<V, N, Voices>(b, b.sets[set++], l, X, valid, acc), ...);
     }
     addSums<V, N>(acc, outs, j, valid);
 }
 
-template <class V, int N, template <class> class Voice>
+template <class V, int N, template <class> class... Voices>
 void lanes(LaneBatch& b, float* const* outs, int count) {
     prepareReads<V>(b);
     int j = 0;
-    for (; j + 4 <= count; j += 4) quad<V, N, Voice>(b, outs, j, 4);
-    if (j < count) quad<V, N, Voice>(b, outs, j, count - j);
+    for (; j + 4 <= count; j += 4) quad<V, N, Voices...>(b, outs, j, 4);
+    if (j < count) quad<V, N, Voices...>(b, outs, j, count - j);
 }
 
-template <class V, template <class> class Voice>
+template <class V, template <class> class... Voices>
 void byOutputs(LaneBatch& b, float* const* outs, int numOuts, int count) {
-    if (numOuts >= 5) lanes<V, 5, Voice>(b, outs, count);
-    else if (numOuts == 4) lanes<V, 4, Voice>(b, outs, count);
-    else lanes<V, 2, Voice>(b, outs, count);
+    if (numOuts >= 5) lanes<V, 5, Voices...>(b, outs, count);
+    else if (numOuts == 4) lanes<V, 4, Voices...>(b, outs, count);
+    else lanes<V, 2, Voices...>(b, outs, count);
 }
 
-// The three kernels for V, instantiated where this file is included.
+// The four kernels for V, instantiated where this file is included.
 template <class V>
 struct KernelSet {
     static constexpr LaneKernel steady = byOutputs<V, SteadyVoice>;
     static constexpr LaneKernel rising = byOutputs<V, RisingVoice>;
     static constexpr LaneKernel falling = byOutputs<V, FallingVoice>;
+    static constexpr LaneKernel pair = byOutputs<V, RisingVoice, FallingVoice>;
 };
 
 }  // namespace

@@ -17,7 +17,8 @@ struct Sse2 {
     static T add(T a, T b) { return _mm_add_ps(a, b); }
     static T sub(T a, T b) { return _mm_sub_ps(a, b); }
     static T mul(T a, T b) { return _mm_mul_ps(a, b); }
-    static M less(T a, T b) { return _mm_cmplt_ps(a, b); }
+    static T madd(T a, T b, T c) { return _mm_add_ps(a, _mm_mul_ps(b, c)); }
+    static T min(T a, T b) { return _mm_min_ps(a, b); }
     static M greater(T a, T b) { return _mm_cmpgt_ps(a, b); }
     static T select(M m, T a, T b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
     static T keep(M m, T a) { return _mm_and_ps(m, a); }
@@ -38,7 +39,8 @@ using Kernels = KernelSet<Sse2>;
 }  // namespace
 
 LaneKernels sse2LaneKernels() {
-    return {LaneIsa::Sse2, Sse2::W, Kernels::steady, Kernels::rising, Kernels::falling, "SSE2"};
+    return {LaneIsa::Sse2,    Sse2::W,       Kernels::steady, Kernels::rising,
+            Kernels::falling, Kernels::pair, "SSE2"};
 }
 
 }  // namespace kelvoran

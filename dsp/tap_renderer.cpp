@@ -20,12 +20,25 @@ inline bool steadyAndAudible(const RayTap& t, int numOuts) {
 void padLanes(LaneBatch& b, int used, int width, const float* history) {
     int l = used;
     for (; l % width; ++l) {
-        b.history[l] = history, b.first[l] = 0;
-        b.coef[l] = 1.0f, b.rest[l] = 0.0f, b.state[l] = 0.0f;
-        for (float* g : b.gain) g[l] = 0.0f;
-        b.level[l] = b.step[l] = 0.0f;
+        b.history[l] = history, b.first[l] = 0, b.step[l] = 0.0f;
+        for (LaneSet& v : b.sets) {
+            v.coef[l] = 1.0f, v.rest[l] = 0.0f, v.state[l] = 0.0f, v.level[l] = 0.0f;
+            for (float* g : v.gain) g[l] = 0.0f;
+        }
     }
     b.lanes = l;
+}
+
+void setLane(LaneSet& v, int l, float coef, float state, const float* gain, int numOuts,
+             float level) {
+    v.coef[l] = coef, v.rest[l] = 1.0f - coef, v.state[l] = state, v.level[l] = level;
+    for (int k = 0; k < numOuts; ++k) v.gain[k][l] = gain[k];
+}
+
+// Both sets of a cross-fade read the same samples when the re-trace changed only levels
+// or the low-pass (as while a wall's absorption is dragged): one lane then plays both.
+inline bool readsShared(const RayTap& t) {
+    return t.newHistory == t.curHistory && t.newDelay == t.curDelay;
 }
 }  // namespace
 
@@ -41,62 +54,77 @@ int ReverbEngine::fillSteadyLanes(int numOuts) {
         if (!steadyAndAudible(t, numOuts)) continue;
         b.history[l] = t.curHistory;
         b.first[l] = readBase(writePos, t.curDelay, rev, rb) & kHistoryMask;
-        b.coef[l] = t.curLowpassCoef, b.rest[l] = 1.0f - t.curLowpassCoef;
-        b.state[l] = t.curLowpassState;
-        for (int k = 0; k < numOuts; ++k) b.gain[k][l] = t.curGain[k] + kDenormal;
+        float g[5];
+        for (int k = 0; k < numOuts; ++k) g[k] = t.curGain[k] + kDenormal;
+        setLane(b.sets[0], l, t.curLowpassCoef, t.curLowpassState, g, numOuts, 0.0f);
         laneOwner[l++] = i;
     }
     padLanes(b, l, laneKernels->width, history1);
     return l;
 }
 
-// One lane per tap in a cross-fade, in tap order: its new set rising (newSet) or its
+// One lane per tap in a cross-fade, in tap order: for the pair kernel those whose sets
+// read the same samples, with both sets; for the others, their new set rising or their
 // current set falling.
-int ReverbEngine::fillFadingLanes(int numOuts, bool newSet) {
+int ReverbEngine::fillFadingLanes(int numOuts, FadingLanes which) {
     LaneBatch& b = laneBatch;
     const bool rev = reverse != 0;
     const int rb = reverseBase;
     const int n = numTaps;
+    const bool pairs = which == FadingLanes::pairs, newSet = which == FadingLanes::rising;
     int l = 0;
     for (int i = 0; i < n; ++i) {
         const RayTap& t = taps[i];
-        if (!t.pending.load(std::memory_order_acquire)) continue;
+        if (!t.pending.load(std::memory_order_acquire) || readsShared(t) != pairs) continue;
         b.history[l] = newSet ? t.newHistory : t.curHistory;
         b.first[l] = readBase(writePos, newSet ? t.newDelay : t.curDelay, rev, rb) & kHistoryMask;
-        const float o = newSet ? t.newLowpassCoef : t.curLowpassCoef;
-        b.coef[l] = o, b.rest[l] = 1.0f - o;
-        b.state[l] = newSet ? t.newLowpassState : t.curLowpassState;
-        for (int k = 0; k < numOuts; ++k) b.gain[k][l] = newSet ? t.newGain[k] : t.curGain[k];
-        b.level[l] = newSet ? 1.0f - t.fade : t.fade;
         b.step[l] = t.fadeStep;
+        if (pairs || newSet)
+            setLane(b.sets[0], l, t.newLowpassCoef, t.newLowpassState, t.newGain, numOuts,
+                    1.0f - t.fade);
+        if (!newSet)
+            setLane(b.sets[pairs ? 1 : 0], l, t.curLowpassCoef, t.curLowpassState, t.curGain,
+                    numOuts, t.fade);
         laneOwner[l++] = i;
     }
     padLanes(b, l, laneKernels->width, history1);
     return l;
 }
 
-// All taps run side by side in the vector lanes: the steady ones, then the new and the
-// current sets of those in a cross-fade. Only the order in which the contributions are
-// summed differs from rendering every tap by itself with renderTap.
+// The current set's state after a block of its descent; at 1e-20 the new set takes over.
+void ReverbEngine::endFadingBlock(RayTap& t, float state, float level) {
+    t.curLowpassState = state;
+    if (level <= kDenormal) commitTap(t);
+    else t.fade = level;
+}
+
+// All taps run side by side in the vector lanes: the steady ones, the cross-fades whose
+// sets read the same samples, then the new and the current sets of the other cross-fades.
+// Only the order in which the contributions are summed differs from rendering every tap
+// by itself with renderTap.
 void ReverbEngine::renderTaps(float* const* outs, int numOuts, int count) {
     if (count <= 0) return;
     LaneBatch& b = laneBatch;
     if (int used = fillSteadyLanes(numOuts)) {
         laneKernels->steady(b, outs, numOuts, count);
-        for (int l = 0; l < used; ++l) taps[laneOwner[l]].curLowpassState = b.state[l];
+        for (int l = 0; l < used; ++l) taps[laneOwner[l]].curLowpassState = b.sets[0].state[l];
     }
-    const int fading = fillFadingLanes(numOuts, true);
+    if (int pairs = fillFadingLanes(numOuts, FadingLanes::pairs)) {
+        laneKernels->pair(b, outs, numOuts, count);
+        for (int l = 0; l < pairs; ++l) {
+            RayTap& t = taps[laneOwner[l]];
+            t.newLowpassState = b.sets[0].state[l];
+            endFadingBlock(t, b.sets[1].state[l], b.sets[1].level[l]);
+        }
+    }
+    const int fading = fillFadingLanes(numOuts, FadingLanes::rising);
     if (!fading) return;
     laneKernels->rising(b, outs, numOuts, count);
-    for (int l = 0; l < fading; ++l) taps[laneOwner[l]].newLowpassState = b.state[l];
-    fillFadingLanes(numOuts, false);
+    for (int l = 0; l < fading; ++l) taps[laneOwner[l]].newLowpassState = b.sets[0].state[l];
+    fillFadingLanes(numOuts, FadingLanes::falling);
     laneKernels->falling(b, outs, numOuts, count);
-    for (int l = 0; l < fading; ++l) {
-        RayTap& t = taps[laneOwner[l]];
-        t.curLowpassState = b.state[l];
-        if (b.level[l] <= kDenormal) commitTap(t);
-        else t.fade = b.level[l];
-    }
+    for (int l = 0; l < fading; ++l)
+        endFadingBlock(taps[laneOwner[l]], b.sets[0].state[l], b.sets[0].level[l]);
 }
 
 void ReverbEngine::renderTap(RayTap& t, float* const* outs, int numOuts, int count) {

@@ -296,7 +296,9 @@ private:
     LaneBatch laneBatch;
     int laneOwner[kLaneCapacity];  // the tap behind each lane
     int fillSteadyLanes(int numOuts);
-    int fillFadingLanes(int numOuts, bool newSet);
+    enum class FadingLanes { pairs, rising, falling };
+    int fillFadingLanes(int numOuts, FadingLanes which);
+    void endFadingBlock(RayTap& t, float state, float level);
     template <typename Apply>
     void applyProgram(int index, Apply apply);
 };

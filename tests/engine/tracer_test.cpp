@@ -342,7 +342,8 @@ TEST(Sound, MovingAWallWhileASinePlaysCrossFadesWithoutAClick) {
     EXPECT_GT(abrupt, smooth) << "an abrupt switch steps harder than the cross-fade";
 }
 
-// Random taps over noise histories: steady, silent and cross-fading ones mixed.
+// Random taps over noise histories: steady, silent and cross-fading ones mixed; half of
+// the cross-fades read the same samples with both sets.
 void setRandomTaps(ReverbEngine& e, int n, uint32_t seed, int pendingEvery) {
     uint32_t r = seed;
     auto rnd = [&] { return (r = r * 1103515245u + 12345u) >> 9; };
@@ -362,6 +363,8 @@ void setRandomTaps(ReverbEngine& e, int n, uint32_t seed, int pendingEvery) {
         t.fade =
             i % 5 == 0 ? 1.0f : float(rnd() % 1000) / 1000.0f * 0.05f;  // some end in the block
         t.pending = pendingEvery > 0 && i % pendingEvery == 5;
+        // A re-trace that changed only levels or the low-pass: both sets read the same samples.
+        if (i % 2) t.newHistory = t.curHistory, t.newDelay = t.curDelay;
     }
 }
 
@@ -410,12 +413,12 @@ TEST(TapRenderer, VectorKernelsMatchThePlainRenderer) {
                     float* ob[5] = {b[0].data(), b[1].data(), b[2].data(), b[3].data(),
                                     b[4].data()};
                     e->writePos = writePos;
-                    setRandomTaps(*e, 300, 9, 41);
+                    setRandomTaps(*e, 300, 9, 7);
                     e->renderTaps(oa, outputs, count);
                     auto states = snapshot(*e);
                     // The plain renderer, each tap into silence, summed exactly.
                     std::vector<std::vector<double>> exact(5, std::vector<double>(count, 0.0));
-                    setRandomTaps(*e, 300, 9, 41);
+                    setRandomTaps(*e, 300, 9, 7);
                     for (int i = 0; i < 300; ++i) {
                         for (auto& o : b) std::fill(o.begin(), o.end(), 0.0f);
                         e->renderTap(e->taps[i], ob, outputs, count);
@@ -432,7 +435,7 @@ TEST(TapRenderer, VectorKernelsMatchThePlainRenderer) {
                         ASSERT_LE(worst, 1e-6 * peak) << "output " << k;
                     }
                     auto onlyTap = [&](int i) {
-                        setRandomTaps(*e, 300, 9, 41);
+                        setRandomTaps(*e, 300, 9, 7);
                         for (int m = 0; m < 300; ++m) {
                             RayTap& t = e->taps[m];
                             for (int k = 0; k < 5; ++k)
@@ -440,7 +443,7 @@ TEST(TapRenderer, VectorKernelsMatchThePlainRenderer) {
                             if (m != i) t.pending = 0;
                         }
                     };
-                    for (int i : {0, 1, 5, 100, 299}) {
+                    for (int i : {0, 1, 5, 12, 100, 299}) {
                         std::fill(a[0].begin(), a[0].end(), 0.0f),
                             std::fill(b[0].begin(), b[0].end(), 0.0f);
                         onlyTap(i);
