@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "base/random.h"
+#include "dsp/diffuser_chunk.h"
 
 namespace kelvoran {
 
@@ -44,15 +45,15 @@ void updateModulatedRead(DiffusionLine& line, float depth) {
 // ---- eight samples at a time ----
 //
 // In the normal mode every line reads and writes eight consecutive positions in eight
-// samples, so a chunk of eight samples holds each line's reads and writes in two SSE
-// vectors whose lanes are samples: the matrix, the output sum and the writes are the
+// samples, so a chunk of eight samples holds each line's reads and writes in vectors
+// whose lanes are samples (diffuser_chunk.h): the matrix, the output sum and the writes are the
 // plain network's operations, in its order, on eight samples at once, and the lines and
 // histories stay the same bit for bit. The oscillators, which do not depend on the
 // signal, are run through the chunk first, four lines per vector. A chunk is taken only
 // where no read of it would see a write of the same chunk; elsewhere the plain network
 // runs one sample.
 
-constexpr int kChunk = 8;
+constexpr int kChunk = kDiffusionChunk;
 constexpr int kLineLength = kDiffusionLineLength;
 
 // The oscillators of one network in two vectors: the rotor steps lines 1..4 and lines
@@ -61,21 +62,27 @@ constexpr int kLaneLine[8] = {1, 2, 3, 4, 5, 6, 7, 0};
 
 struct Oscillators {  // per half
     __m128 value[2], step[2], weightNext[2];
-    __m128i counter[2], offset[2];
+    __m128i counter[2], halfPeriod[2], offset[2];
 };
 
-struct ModRead {  // the modulated read of every line in a chunk's samples
-    alignas(16) float weightNext[8][kChunk];  // the weight of the other read is 1 less this
-    alignas(16) int32_t offset[8][kChunk];    // filled only where some offset changes
-    int32_t firstOffset[8];
-    bool steady[8];  // the offset stays the same through the chunk
-};
-
-inline __m128 gather4(const float* line, int32_t first, const int32_t* offsets) {
-    alignas(16) float v[4];
-    for (int n = 0; n < 4; ++n)
-        v[n] = line[(first + n + (offsets ? offsets[n] : 0)) & kDiffusionLineMask];
-    return _mm_load_ps(v);
+// The oscillators of a network, from its lines.
+Oscillators loadOscillators(const DiffusionLine* net) {
+    Oscillators o;
+    for (int h = 0; h < 2; ++h) {
+        const DiffusionLine& L0 = net[kLaneLine[4 * h]];
+        const DiffusionLine& L1 = net[kLaneLine[4 * h + 1]];
+        const DiffusionLine& L2 = net[kLaneLine[4 * h + 2]];
+        const DiffusionLine& L3 = net[kLaneLine[4 * h + 3]];
+        o.value[h] = _mm_setr_ps(L0.lfoValue, L1.lfoValue, L2.lfoValue, L3.lfoValue);
+        o.step[h] = _mm_setr_ps(L0.lfoStep, L1.lfoStep, L2.lfoStep, L3.lfoStep);
+        o.counter[h] = _mm_setr_epi32(L0.lfoCounter, L1.lfoCounter, L2.lfoCounter, L3.lfoCounter);
+        o.halfPeriod[h] =
+            _mm_setr_epi32(L0.lfoHalfPeriod, L1.lfoHalfPeriod, L2.lfoHalfPeriod, L3.lfoHalfPeriod);
+        o.weightNext[h] =
+            _mm_setr_ps(L0.modWeightNext, L1.modWeightNext, L2.modWeightNext, L3.modWeightNext);
+        o.offset[h] = _mm_setr_epi32(L0.modOffset, L1.modOffset, L2.modOffset, L3.modOffset);
+    }
+    return o;
 }
 
 // One oscillator step of four lines (stepOscillator and updateModulatedRead, lane-wise).
@@ -115,31 +122,23 @@ inline void spreadOverSamples(const __m128 u[5], bool steppedFirst, float (*rows
 
 // Runs the oscillators of one network through a chunk without touching the lines: the
 // modulated read of every line at every sample, and the state to keep afterwards.
-void planOscillators(const DiffusionLine* net, int rotor, float depth, ModRead& plan,
+void planOscillators(const Oscillators& before, int rotor, float depth, ModRead& plan,
                      Oscillators& after) {
     const int first = rotor == 1 ? 0 : 1;  // the half the rotor steps first
     const __m128 D = _mm_set1_ps(depth);
     for (int h = 0; h < 2; ++h) {
-        const DiffusionLine& L0 = net[kLaneLine[4 * h]];
-        const DiffusionLine& L1 = net[kLaneLine[4 * h + 1]];
-        const DiffusionLine& L2 = net[kLaneLine[4 * h + 2]];
-        const DiffusionLine& L3 = net[kLaneLine[4 * h + 3]];
-        __m128 v = _mm_setr_ps(L0.lfoValue, L1.lfoValue, L2.lfoValue, L3.lfoValue);
-        __m128 s = _mm_setr_ps(L0.lfoStep, L1.lfoStep, L2.lfoStep, L3.lfoStep);
-        __m128i c = _mm_setr_epi32(L0.lfoCounter, L1.lfoCounter, L2.lfoCounter, L3.lfoCounter);
-        const __m128i hp =
-            _mm_setr_epi32(L0.lfoHalfPeriod, L1.lfoHalfPeriod, L2.lfoHalfPeriod, L3.lfoHalfPeriod);
+        __m128 v = before.value[h], s = before.step[h];
+        __m128i c = before.counter[h];
+        const __m128i hp = before.halfPeriod[h];
         __m128 uNext[5], uOffset[5];
-        uNext[0] =
-            _mm_setr_ps(L0.modWeightNext, L1.modWeightNext, L2.modWeightNext, L3.modWeightNext);
-        uOffset[0] = _mm_castsi128_ps(
-            _mm_setr_epi32(L0.modOffset, L1.modOffset, L2.modOffset, L3.modOffset));
+        uNext[0] = before.weightNext[h];
+        uOffset[0] = _mm_castsi128_ps(before.offset[h]);
         for (int u = 1; u <= 4; ++u) {
             __m128i o;
             stepFour(v, s, c, hp, D, uNext[u], o);
             uOffset[u] = _mm_castsi128_ps(o);
         }
-        after.value[h] = v, after.step[h] = s, after.counter[h] = c;
+        after.value[h] = v, after.step[h] = s, after.counter[h] = c, after.halfPeriod[h] = hp;
         after.weightNext[h] = uNext[4];
         after.offset[h] = _mm_castps_si128(uOffset[4]);
         spreadOverSamples(uNext, h == first, plan.weightNext, h);
@@ -161,6 +160,12 @@ void planOscillators(const DiffusionLine* net, int rotor, float depth, ModRead& 
                               h);
     }
 }
+
+// Both networks' oscillators, held in vectors while chunks follow one another.
+struct HeldOscillators {
+    Oscillators net[2];
+    bool valid = false;
+};
 
 // The lines take the oscillators' state after the chunk: four steps each.
 void keepOscillators(DiffusionLine* net, const Oscillators& after) {
@@ -199,76 +204,62 @@ bool chunkIsSafe(const DiffusionLine* net, const ModRead& plan) {
     return true;
 }
 
-// Eight samples of one network; hist gets the network output added.
-void runChunk(DiffusionLine* net, const ModRead& plan, const float* outGain, const float* feedback,
-              float* hist) {
-    const __m128 guard = _mm_set1_ps(1e-20f), largest = _mm_set1_ps(FLT_MAX),
-                 sign = _mm_set1_ps(-0.0f);
-    __m128 x[2], y[2];
-    for (int h = 0; h < 2; ++h) {
-        const __m128 v = _mm_add_ps(_mm_loadu_ps(hist + 4 * h), guard);
-        // a sample that is not finite counts as 0 (a bad input must not stay in the loop)
-        x[h] = _mm_and_ps(v, _mm_cmple_ps(_mm_andnot_ps(sign, v), largest));
-        y[h] = _mm_setzero_ps();
+// Eight samples in two SSE vectors, which every x86-64 processor has.
+struct Sse8 {
+    struct T {
+        __m128 lo, hi;
+    };
+    static T load(const float* p) { return {_mm_loadu_ps(p), _mm_loadu_ps(p + 4)}; }
+    static T loadAligned(const float* p) { return {_mm_load_ps(p), _mm_load_ps(p + 4)}; }
+    static void store(float* p, T a) { _mm_storeu_ps(p, a.lo), _mm_storeu_ps(p + 4, a.hi); }
+    static T set1(float a) { return {_mm_set1_ps(a), _mm_set1_ps(a)}; }
+    static T add(T a, T b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
+    static T sub(T a, T b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
+    static T mul(T a, T b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+    static __m128 finite(__m128 v) {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+        return _mm_and_ps(v, _mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX)));
     }
-    __m128 v[8][2];
-    for (int k = 0; k < 8; ++k) {
-        DiffusionLine& L = net[k];
-        const int32_t r = L.readIndex;
-        const int32_t base = (r + plan.firstOffset[k]) & kDiffusionLineMask;
-        const bool straight = plan.steady[k] && base + kChunk + 1 <= kLineLength;
-        alignas(16) int32_t same[kChunk];
-        const int32_t* offset = plan.offset[k];
-        if (!straight && plan.steady[k]) {
-            for (int32_t& o : same) o = plan.firstOffset[k];
-            offset = same;
-        }
-        const __m128 g = _mm_set1_ps(outGain[k]), one = _mm_set1_ps(1.0f);
-        for (int h = 0; h < 2; ++h) {
-            const int32_t at = r + 4 * h;
-            v[k][h] = at + 4 <= kLineLength ? _mm_loadu_ps(L.buffer + at)
-                                            : gather4(L.buffer, at, nullptr);
-            const __m128 a = straight ? _mm_loadu_ps(L.buffer + base + 4 * h)
-                                      : gather4(L.buffer, at, offset + 4 * h);
-            const __m128 b = straight ? _mm_loadu_ps(L.buffer + base + 4 * h + 1)
-                                      : gather4(L.buffer, at + 1, offset + 4 * h);
-            const __m128 next = _mm_load_ps(plan.weightNext[k] + 4 * h);
-            const __m128 read =
-                _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, next), a), _mm_mul_ps(next, b));
-            y[h] = _mm_add_ps(y[h], _mm_mul_ps(g, read));
-        }
-        L.readIndex = (r + kChunk) & kDiffusionLineMask;
+    static T finiteOrZero(T a) { return {finite(a.lo), finite(a.hi)}; }
+    static T gather(const float* line, int32_t first, const int32_t* offsets) {
+        alignas(16) float v[kChunk];
+        for (int n = 0; n < kChunk; ++n)
+            v[n] = line[(first + n + (offsets ? offsets[n] : 0)) & kDiffusionLineMask];
+        return loadAligned(v);
     }
-    for (int h = 0; h < 2; ++h) {
-        // Sylvester-ordered Hadamard product, the same sums and differences as one sample's.
-        const __m128 a0 = _mm_add_ps(v[0][h], v[1][h]), a1 = _mm_sub_ps(v[0][h], v[1][h]);
-        const __m128 a2 = _mm_add_ps(v[2][h], v[3][h]), a3 = _mm_sub_ps(v[2][h], v[3][h]);
-        const __m128 a4 = _mm_add_ps(v[4][h], v[5][h]), a5 = _mm_sub_ps(v[4][h], v[5][h]);
-        const __m128 a6 = _mm_add_ps(v[6][h], v[7][h]), a7 = _mm_sub_ps(v[6][h], v[7][h]);
-        const __m128 b0 = _mm_add_ps(a0, a2), b1 = _mm_add_ps(a1, a3), b2 = _mm_sub_ps(a0, a2),
-                     b3 = _mm_sub_ps(a1, a3);
-        const __m128 b4 = _mm_add_ps(a4, a6), b5 = _mm_add_ps(a5, a7), b6 = _mm_sub_ps(a4, a6),
-                     b7 = _mm_sub_ps(a5, a7);
-        const __m128 hm[8] = {_mm_add_ps(b0, b4), _mm_add_ps(b1, b5), _mm_add_ps(b2, b6),
-                              _mm_add_ps(b3, b7), _mm_sub_ps(b0, b4), _mm_sub_ps(b1, b5),
-                              _mm_sub_ps(b2, b6), _mm_sub_ps(b3, b7)};
-        for (int k = 0; k < 8; ++k) {
-            DiffusionLine& L = net[k];
-            const __m128 fed = _mm_mul_ps(_mm_set1_ps(feedback[k]), hm[k]);
-            const __m128 w = (k & 1) ? _mm_sub_ps(fed, x[h]) : _mm_add_ps(fed, x[h]);
-            const int32_t at = L.writeIndex + 4 * h;
-            if (at + 4 <= kLineLength) {
-                _mm_storeu_ps(L.buffer + at, w);
-            } else {
-                alignas(16) float t[4];
-                _mm_store_ps(t, w);
-                for (int n = 0; n < 4; ++n) L.buffer[(at + n) & kDiffusionLineMask] = t[n];
-            }
-        }
-        _mm_storeu_ps(hist + 4 * h, _mm_add_ps(_mm_loadu_ps(hist + 4 * h), y[h]));
+    static void scatter(float* line, int32_t first, T a) {
+        alignas(16) float v[kChunk];
+        store(v, a);
+        for (int n = 0; n < kChunk; ++n) line[(first + n) & kDiffusionLineMask] = v[n];
     }
-    for (int k = 0; k < 8; ++k)
-        net[k].writeIndex = (net[k].writeIndex + kChunk) & kDiffusionLineMask;
+};
+
+// Eight samples of both networks at once, when the history holds them in one piece and
+// every read of the chunk is safe from its writes; false leaves everything untouched.
+// While chunks follow one another the oscillators stay in held (not yet in the lines).
+bool runBothChunks(Diffuser& d, float* historyA, float* historyB, int p, const float* outGain,
+                   const float* feedback, HeldOscillators& held) {
+    if (p + kChunk > kHistoryWrap + 1 || (d.rotor != 1 && d.rotor != 5)) return false;
+    const float depth = d.modDepth.load();
+    ModRead plan[2];
+    Oscillators after[2];
+    const int networks = historyB ? 2 : 1;
+    for (int i = 0; i < networks; ++i) {
+        DiffusionLine* net = d.lines + i * kDiffusionNetworkLines;
+        if (!held.valid) held.net[i] = loadOscillators(net);
+        planOscillators(held.net[i], d.rotor, depth, plan[i], after[i]);
+        if (!chunkIsSafe(net, plan[i])) return false;
+    }
+    float* history[2] = {historyA + p, historyB ? historyB + p : nullptr};
+    const ChunkRunner runChunk = d.avxChunks ? runChunkAvx : runChunkWith<Sse8>;
+    for (int i = 0; i < networks; ++i) {
+        runChunk(d.lines + i * kDiffusionNetworkLines, plan[i],
+                 outGain + i * kDiffusionNetworkLines, feedback + i * kDiffusionNetworkLines,
+                 history[i]);
+        held.net[i] = after[i];
+    }
+    held.valid = true;
+    return true;  // eight times four oscillator steps bring the rotor back where it was
 }
 
 // Wraps like two's complement without the undefined behaviour of signed overflow.
@@ -277,6 +268,11 @@ int32_t wrappingAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_
 }  // namespace
 
 Diffuser::Diffuser(int) {}
+
+bool Diffuser::processorHasAvx() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
 
 void Diffuser::waitWhileProcessing() {
     while (processing.load()) std::this_thread::yield();
@@ -445,15 +441,23 @@ void Diffuser::run(float* historyA, float* historyB, int start, int count, bool 
     for (int k = 0; k < 2 * kDiffusionNetworkLines; ++k)
         outGain[k] = lines[k].outGain.load(), feedback[k] = lines[k].feedback.load();
     const float dcWeight = dcBlockWeight(dcBlockCorner, sampleRate);
+    HeldOscillators held;
+    auto keepHeld = [&] {
+        if (!held.valid) return;
+        for (int i = 0; i < (historyB ? 2 : 1); ++i)
+            keepOscillators(lines + i * kDiffusionNetworkLines, held.net[i]);
+        held.valid = false;
+    };
     for (int n = 0; n < count; ++n) {
         if (!prepared.load()) break;
         const bool bend = bendActive.load() != 0;
         const int p = int((uint32_t(start) + uint32_t(n)) & kHistoryWrap);
         if (chunks && !bend && count - n >= kChunk &&
-            processChunk(historyA, historyB, p, outGain, feedback)) {
+            runBothChunks(*this, historyA, historyB, p, outGain, feedback, held)) {
             n += kChunk - 1;
             continue;
         }
+        keepHeld();
         processNetwork(lines, loopDc, outGain, feedback, dcWeight, historyA[p], bend);
         if (historyB)
             processNetwork(lines + kDiffusionNetworkLines, loopDc + kDiffusionNetworkLines,
@@ -461,35 +465,8 @@ void Diffuser::run(float* historyA, float* historyB, int start, int count, bool 
                            dcWeight, historyB[p], bend);
         if (!bend) stepOscillators(historyB != nullptr);
     }
+    keepHeld();
     processing.store(false);
-}
-
-}  // namespace kelvoran
-
-namespace kelvoran {
-
-// Eight samples of both networks at once, when the history holds them in one piece and
-// every read of the chunk is safe from its writes; false leaves everything untouched.
-bool Diffuser::processChunk(float* historyA, float* historyB, int p, const float* outGain,
-                            const float* feedback) {
-    if (p + kChunk > kHistoryWrap + 1 || (rotor != 1 && rotor != 5)) return false;
-    const float depth = modDepth.load();
-    ModRead plan[2];
-    Oscillators after[2];
-    const int networks = historyB ? 2 : 1;
-    for (int i = 0; i < networks; ++i) {
-        DiffusionLine* net = lines + i * kDiffusionNetworkLines;
-        planOscillators(net, rotor, depth, plan[i], after[i]);
-        if (!chunkIsSafe(net, plan[i])) return false;
-    }
-    float* history[2] = {historyA + p, historyB ? historyB + p : nullptr};
-    for (int i = 0; i < networks; ++i) {
-        DiffusionLine* net = lines + i * kDiffusionNetworkLines;
-        runChunk(net, plan[i], outGain + i * kDiffusionNetworkLines,
-                 feedback + i * kDiffusionNetworkLines, history[i]);
-        keepOscillators(net, after[i]);
-    }
-    return true;  // eight times four oscillator steps bring the rotor back where it was
 }
 
 }  // namespace kelvoran

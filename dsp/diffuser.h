@@ -30,6 +30,13 @@ struct DiffusionLine {
     Relaxed<int32_t> bendRate;
 };
 
+struct ModRead;
+// Eight samples of one network (diffuser_chunk.h), in AVX vectors where the processor has them.
+using ChunkRunner = void (*)(DiffusionLine* net, const ModRead& plan, const float* outGain,
+                             const float* feedback, float* hist);
+void runChunkAvx(DiffusionLine* net, const ModRead& plan, const float* outGain,
+                 const float* feedback, float* hist);
+
 // prepare and clear may run on any thread: they wait for a running process call to
 // end. configure may run on any thread: the settings it writes are relaxed atomics.
 class Diffuser {
@@ -43,7 +50,7 @@ public:
     void clear();
     void configure(float size, float gain, float bend, float mod);
     // historyA/historyB: 2^20-sample circular histories; historyB is nullptr in mono.
-    // In the normal mode eight samples at a time where the lines allow (see processChunk),
+    // In the normal mode eight samples at a time where the lines allow (see runBothChunks),
     // the same bit for bit as processPlain, the network one sample at a time.
     void process(float* historyA, float* historyB, int start, int count);
     void processPlain(float* historyA, float* historyB, int start, int count);
@@ -53,6 +60,10 @@ public:
     int32_t numLines = kDiffusionNetworkLines;
     Relaxed<float> modDepth;
     std::atomic<bool> prepared{false};
+    // Chunks run in one AVX vector where the processor has AVX, else in two SSE vectors
+    // (the same result bit for bit; tests turn this off to check the SSE path).
+    bool avxChunks = processorHasAvx();
+    static bool processorHasAvx();
     Relaxed<float> sampleRate{44100.0f};
     Relaxed<int32_t> bendActive;
     // One blocker per line on the reads that feed the matrix in bend mode, so that no
@@ -70,8 +81,6 @@ private:
                         const float* feedback, float dcWeight, float& sample, bool bend);
     void stepOscillators(bool stereo);
     void run(float* historyA, float* historyB, int start, int count, bool chunks);
-    bool processChunk(float* historyA, float* historyB, int p, const float* outGain,
-                      const float* feedback);
 };
 
 // Largest loop gain the feedback may reach; |size| is limited to it.

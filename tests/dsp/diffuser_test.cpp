@@ -412,8 +412,8 @@ TEST_F(DiffuserTest, BlockSizesGiveTheSameSamples) {
     }
 }
 
-// Eight samples at a time against the plain network: lines, oscillators and histories the
-// same bit for bit, mono and stereo, across the ends of the history and of the lines, at
+// Eight samples at a time (in SSE and in AVX vectors) against the plain network: lines,
+// oscillators and histories the same bit for bit, mono and stereo, across the ends of the history and of the lines, at
 // rates and depths where the modulated read passes the write position, and with bad
 // input samples.
 TEST_F(DiffuserTest, ChunksEqualThePlainNetworkBitForBit) {
@@ -433,37 +433,40 @@ TEST_F(DiffuserTest, ChunksEqualThePlainNetworkBitForBit) {
     std::vector<float> pa(kHistory), pb(kHistory);
     auto in = noise(40000, 5);
     in[100] = kNaN, in[2000] = kInf, in[2001] = 1e30f;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.rate);
-        prepare(c.rate);
-        ASSERT_TRUE(plainDiffuser->prepare(c.rate));
-        for (Diffuser* x : {d.get(), plainDiffuser.get()})
-            x->configure(c.size, c.gain, 0.5f, c.mod);
-        for (int j = 0; j < 40000; ++j) {
-            const int p = (c.start + j) & kMask;
-            a[p] = pa[p] = in[j];
-            b[p] = pb[p] = -in[(j * 7) % 40000];
+    for (bool avx : {false, true})
+        for (const Case& c : cases) {
+            if (avx && !Diffuser::processorHasAvx()) continue;
+            SCOPED_TRACE(std::to_string(c.rate) + (avx ? " AVX" : " SSE"));
+            d->avxChunks = avx;
+            prepare(c.rate);
+            ASSERT_TRUE(plainDiffuser->prepare(c.rate));
+            for (Diffuser* x : {d.get(), plainDiffuser.get()})
+                x->configure(c.size, c.gain, 0.5f, c.mod);
+            for (int j = 0; j < 40000; ++j) {
+                const int p = (c.start + j) & kMask;
+                a[p] = pa[p] = in[j];
+                b[p] = pb[p] = -in[(j * 7) % 40000];
+            }
+            for (int n = 0, block = 1; n < 40000; n += block, block = block * 3 % 1021 + 1) {
+                const int count = std::min(block, 40000 - n), at = (c.start + n) & kMask;
+                d->process(a.data(), c.stereo ? b.data() : nullptr, at, count);
+                plainDiffuser->processPlain(pa.data(), c.stereo ? pb.data() : nullptr, at, count);
+            }
+            for (int j = 0; j < 40000; ++j) {
+                const int p = (c.start + j) & kMask;
+                ASSERT_EQ(std::bit_cast<uint32_t>(a[p]), std::bit_cast<uint32_t>(pa[p])) << j;
+                ASSERT_EQ(std::bit_cast<uint32_t>(b[p]), std::bit_cast<uint32_t>(pb[p])) << j;
+            }
+            for (int k = 0; k < 16; ++k) {
+                const DiffusionLine &x = d->lines[k], &y = plainDiffuser->lines[k];
+                ASSERT_EQ(std::memcmp(x.buffer, y.buffer, sizeof x.buffer), 0) << "line " << k;
+                ASSERT_EQ(x.readIndex, y.readIndex);
+                ASSERT_EQ(x.writeIndex, y.writeIndex);
+                ASSERT_EQ(x.lfoValue, y.lfoValue);
+                ASSERT_EQ(x.modOffset, y.modOffset);
+            }
+            ASSERT_EQ(d->rotor, plainDiffuser->rotor);
         }
-        for (int n = 0, block = 1; n < 40000; n += block, block = block * 3 % 1021 + 1) {
-            const int count = std::min(block, 40000 - n), at = (c.start + n) & kMask;
-            d->process(a.data(), c.stereo ? b.data() : nullptr, at, count);
-            plainDiffuser->processPlain(pa.data(), c.stereo ? pb.data() : nullptr, at, count);
-        }
-        for (int j = 0; j < 40000; ++j) {
-            const int p = (c.start + j) & kMask;
-            ASSERT_EQ(std::bit_cast<uint32_t>(a[p]), std::bit_cast<uint32_t>(pa[p])) << j;
-            ASSERT_EQ(std::bit_cast<uint32_t>(b[p]), std::bit_cast<uint32_t>(pb[p])) << j;
-        }
-        for (int k = 0; k < 16; ++k) {
-            const DiffusionLine &x = d->lines[k], &y = plainDiffuser->lines[k];
-            ASSERT_EQ(std::memcmp(x.buffer, y.buffer, sizeof x.buffer), 0) << "line " << k;
-            ASSERT_EQ(x.readIndex, y.readIndex);
-            ASSERT_EQ(x.writeIndex, y.writeIndex);
-            ASSERT_EQ(x.lfoValue, y.lfoValue);
-            ASSERT_EQ(x.modOffset, y.modOffset);
-        }
-        ASSERT_EQ(d->rotor, plainDiffuser->rotor);
-    }
 }
 
 TEST_F(DiffuserTest, MonoLeavesTheSecondNetworkAlone) {
