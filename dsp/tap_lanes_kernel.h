@@ -100,11 +100,14 @@ struct FallingVoice {  // the current set of a cross-fade: falls and stops at 1e
           O1(V::load(v.rest + l)),
           L(V::load(v.level + l)),
           S(V::load(step + l)) {}
+    // Past its end the set runs on unheard and its level keeps falling: a set that ends
+    // in a block is replaced by the new set at the end of it, state and level included,
+    // so nothing of that run is kept.
     T step(T& Y, T X) {
         const auto playing = V::greater(L, D);
-        Y = V::select(playing, V::add(V::mul(O, X), V::mul(O1, Y)), Y);
+        Y = V::add(V::mul(O, X), V::mul(O1, Y));
         const T w = V::keep(playing, V::mul(L, Y));
-        L = V::select(playing, V::sub(L, S), L);
+        L = V::sub(L, S);
         return w;
     }
     void store(LaneSet& v, int l) { V::store(v.level + l, L); }

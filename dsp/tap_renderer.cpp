@@ -9,8 +9,7 @@ inline int readBase(int writePos, int delay, bool reverse, int reverseBase) {
     return writePos + (reverse ? reverseBase - delay : delay);
 }
 
-inline bool steadyAndAudible(const RayTap& t, int numOuts) {
-    if (t.pending.load(std::memory_order_acquire)) return false;
+inline bool audible(const RayTap& t, int numOuts) {
     for (int k = 0; k < numOuts; ++k)
         if (t.curGain[k] > 0) return true;
     return false;
@@ -42,16 +41,23 @@ inline bool readsShared(const RayTap& t) {
 }
 }  // namespace
 
-// Every steady tap with a level on a rendered output gets a lane, in tap order.
+// Every steady tap with a level on a rendered output gets a lane, in tap order; those in
+// a cross-fade are listed for fillFadingLanes, apart by whether their sets share reads.
 int ReverbEngine::fillSteadyLanes(int numOuts) {
     LaneBatch& b = laneBatch;
     const bool rev = reverse != 0;
     const int rb = reverseBase;
     const int n = numTaps;
     int l = 0;
+    numFading[0] = numFading[1] = 0;
     for (int i = 0; i < n; ++i) {
         const RayTap& t = taps[i];
-        if (!steadyAndAudible(t, numOuts)) continue;
+        if (t.pending.load(std::memory_order_acquire)) {
+            const int shared = readsShared(t);
+            fadingTaps[shared][numFading[shared]++] = i;
+            continue;
+        }
+        if (!audible(t, numOuts)) continue;
         b.history[l] = t.curHistory;
         b.first[l] = readBase(writePos, t.curDelay, rev, rb) & kHistoryMask;
         float g[5];
@@ -63,19 +69,18 @@ int ReverbEngine::fillSteadyLanes(int numOuts) {
     return l;
 }
 
-// One lane per tap in a cross-fade, in tap order: for the pair kernel those whose sets
-// read the same samples, with both sets; for the others, their new set rising or their
-// current set falling.
+// One lane per tap in a cross-fade (as fillSteadyLanes listed them), in tap order: for
+// the pair kernel those whose sets read the same samples, with both sets; for the
+// others, their new set rising or their current set falling.
 int ReverbEngine::fillFadingLanes(int numOuts, FadingLanes which) {
     LaneBatch& b = laneBatch;
     const bool rev = reverse != 0;
     const int rb = reverseBase;
-    const int n = numTaps;
     const bool pairs = which == FadingLanes::pairs, newSet = which == FadingLanes::rising;
     int l = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int f = 0; f < numFading[pairs]; ++f) {
+        const int i = fadingTaps[pairs][f];
         const RayTap& t = taps[i];
-        if (!t.pending.load(std::memory_order_acquire) || readsShared(t) != pairs) continue;
         b.history[l] = newSet ? t.newHistory : t.curHistory;
         b.first[l] = readBase(writePos, newSet ? t.newDelay : t.curDelay, rev, rb) & kHistoryMask;
         b.step[l] = t.fadeStep;

@@ -295,6 +295,8 @@ private:
     void resizeDryBuffers();
     LaneBatch laneBatch;
     int laneOwner[kLaneCapacity];  // the tap behind each lane
+    int fadingTaps[2][kMaxTaps];   // taps in a cross-fade: sets apart [0], sharing reads [1]
+    int numFading[2] = {};
     int fillSteadyLanes(int numOuts);
     enum class FadingLanes { pairs, rising, falling };
     int fillFadingLanes(int numOuts, FadingLanes which);
