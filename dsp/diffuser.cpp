@@ -63,6 +63,9 @@ constexpr int kLaneLine[8] = {1, 2, 3, 4, 5, 6, 7, 0};
 struct Oscillators {  // per half
     __m128 value[2], step[2], weightNext[2];
     __m128i counter[2], halfPeriod[2], offset[2];
+    // The line's delay less a chunk: reads at offsets from 0 up to below it never meet
+    // the chunk's writes. Reads and writes move on together, so it never changes.
+    __m128i reach[2];
 };
 
 // The oscillators of a network, from its lines.
@@ -81,6 +84,10 @@ Oscillators loadOscillators(const DiffusionLine* net) {
         o.weightNext[h] =
             _mm_setr_ps(L0.modWeightNext, L1.modWeightNext, L2.modWeightNext, L3.modWeightNext);
         o.offset[h] = _mm_setr_epi32(L0.modOffset, L1.modOffset, L2.modOffset, L3.modOffset);
+        auto reach = [](const DiffusionLine& L) {
+            return ((L.writeIndex - L.readIndex) & kDiffusionLineMask) - kChunk;
+        };
+        o.reach[h] = _mm_setr_epi32(reach(L0), reach(L1), reach(L2), reach(L3));
     }
     return o;
 }
@@ -126,6 +133,7 @@ void planOscillators(const Oscillators& before, int rotor, float depth, ModRead&
                      Oscillators& after) {
     const int first = rotor == 1 ? 0 : 1;  // the half the rotor steps first
     const __m128 D = _mm_set1_ps(depth);
+    plan.withinReach = true;
     for (int h = 0; h < 2; ++h) {
         __m128 v = before.value[h], s = before.step[h];
         __m128i c = before.counter[h];
@@ -139,6 +147,7 @@ void planOscillators(const Oscillators& before, int rotor, float depth, ModRead&
             uOffset[u] = _mm_castsi128_ps(o);
         }
         after.value[h] = v, after.step[h] = s, after.counter[h] = c, after.halfPeriod[h] = hp;
+        after.reach[h] = before.reach[h];
         after.weightNext[h] = uNext[4];
         after.offset[h] = _mm_castps_si128(uOffset[4]);
         spreadOverSamples(uNext, h == first, plan.weightNext, h);
@@ -147,6 +156,14 @@ void planOscillators(const Oscillators& before, int rotor, float depth, ModRead&
         const __m128i u0 = _mm_castps_si128(uOffset[0]);
         for (int u = 1; u <= (h == first ? 4 : 3); ++u)
             same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_castps_si128(uOffset[u]), u0));
+        // All of them (u4 too) within reach: the chunk is safe without looking closer.
+        __m128i within = _mm_set1_epi32(-1);
+        for (int u = 0; u <= 4; ++u) {
+            const __m128i o = _mm_castps_si128(uOffset[u]);
+            within = _mm_and_si128(within, _mm_cmpgt_epi32(o, _mm_set1_epi32(-1)));
+            within = _mm_and_si128(within, _mm_cmplt_epi32(o, before.reach[h]));
+        }
+        plan.withinReach = plan.withinReach && _mm_movemask_epi8(within) == 0xFFFF;
         alignas(16) int32_t firstOffset[4], steady[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(firstOffset), u0);
         _mm_store_si128(reinterpret_cast<__m128i*>(steady), same);
@@ -248,7 +265,7 @@ bool runBothChunks(Diffuser& d, float* historyA, float* historyB, int p, const f
         DiffusionLine* net = d.lines + i * kDiffusionNetworkLines;
         if (!held.valid) held.net[i] = loadOscillators(net);
         planOscillators(held.net[i], d.rotor, depth, plan[i], after[i]);
-        if (!chunkIsSafe(net, plan[i])) return false;
+        if (!plan[i].withinReach && !chunkIsSafe(net, plan[i])) return false;
     }
     float* history[2] = {historyA + p, historyB ? historyB + p : nullptr};
     const ChunkRunner runChunk = d.avxChunks ? runChunkAvx : runChunkWith<Sse8>;

@@ -22,7 +22,8 @@ struct ModRead {
     alignas(32) float weightNext[8][kDiffusionChunk];  // the weight of the other read is 1 less
     alignas(32) int32_t offset[8][kDiffusionChunk];    // filled only where some offset changes
     int32_t firstOffset[8];
-    bool steady[8];  // the offset stays the same through the chunk
+    bool steady[8];    // the offset stays the same through the chunk
+    bool withinReach;  // every line's offsets stay clear of the chunk's writes
 };
 
 namespace {
