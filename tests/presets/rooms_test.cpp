@@ -70,14 +70,14 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     kind(kConcertHall, 0.76f),  // 17 Concert: Flat
     kind(kConcertHall, 0.69f),  // 18 Concert: Large
     kind(kConcertHall, 0.72f),  // 19 Concert: Large & far
-    kind(kConcertHall, 0.83f),  // 20 Concert: Medium ensemble
+    kind(kConcertHall, 0.84f),  // 20 Concert: Medium ensemble
     kind(kSmallHall),           // 21 Concert: Old light
     kind(kSmallHall),           // 22 Concert: Playhouse
     kind(kConcertHall, 0.82f),  // 23 Concert: Reflective
     kind(kConcertHall, 0.75f),  // 24 Concert: The Great Hall
     kind(kSmallHall),           // 25 Concert: Theatre
-    kind(within(1.39f)),        // 26 Drum: 200 snares
-    kind(within(1.19f)),        // 27 Drum: Air sizzle
+    kind(within(1.42f)),        // 26 Drum: 200 snares
+    kind(within(1.20f)),        // 27 Drum: Air sizzle
     echoing(within(4.11f)),     // 28 Drum: Clap repeater
     kind(within(1.38f)),        // 29 Drum: Dome reflect
     kind(within(1.73f)),        // 30 Drum: Large room
@@ -86,7 +86,7 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     echoing(within(1.63f)),     // 33 Drum: Ripple kick
     kind(within(1.17f)),        // 34 Drum: Round chamber
     kind(within(1.56f)),        // 35 Drum: Snare lift
-    kind(within(1.93f)),        // 36 Drum: Stage complex
+    kind(within(1.92f)),        // 36 Drum: Stage complex
     kind(within(10.58f)),       // 37 FX: Alien duct tape
     kind(within(8.98f)),        // 38 FX: Doomed beach
     kind(within(5.68f)),        // 39 FX: Hollow drone
@@ -94,13 +94,13 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     kind(within(14.64f)),       // 41 FX: Infinity and Before
     kind(within(12.43f)),       // 42 FX: Low crawler
     kind(within(3.43f)),        // 43 FX: Silo boom
-    kind(within(5.33f)),        // 44 FX: Tank kick
+    kind(within(4.32f)),        // 44 FX: Tank kick
     kind(within(9.33f)),        // 45 FX: Thick 'n' mad
     kind(within(6.79f)),        // 46 FX: Tinkerbright
     kind(within(10.10f)),       // 47 FX: Wizard takes off
     kind(within(3.62f)),        // 48 Pads: Ambient light
     kind(within(2.54f)),        // 49 Pads: Flower
-    kind(within(4.65f)),        // 50 Pads: Lost in y'box
+    kind(within(4.56f)),        // 50 Pads: Lost in y'box
     kind(kPlate),               // 51 Pads: Plate large
     kind(kPlate),               // 52 Pads: Plate medium
     kind(within(2.92f)),        // 53 Pads: Pockets
@@ -110,32 +110,32 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     kind(within(5.17f)),        // 57 Production: Airport P.A.
     kind(within(0.32f)),        // 58 Production: Bathroom
     kind(within(0.16f)),        // 59 Production: Car talk
-    kind(within(4.45f)),        // 60 Production: Carpark
-    kind(within(1.92f)),        // 61 Production: Cellar walk
+    kind(within(4.48f)),        // 60 Production: Carpark
+    kind(within(1.96f)),        // 61 Production: Cellar walk
     kind(kLivingRoom),          // 62 Production: Drawing room
     kind(within(1.48f)),        // 63 Production: Forest hiding
     kind(kSportsHall),          // 64 Production: Gymnasium
-    kind(within(1.05f)),        // 65 Production: Kitchen off
-    kind(within(1.10f)),        // 66 Production: Library
+    kind(within(1.07f)),        // 65 Production: Kitchen off
+    kind(within(1.11f)),        // 66 Production: Library
     kind(within(2.40f)),        // 67 Production: Lost in a cave
-    kind(within(3.64f)),        // 68 Production: Museum
-    kind(within(2.01f)),        // 69 Production: Open tunnel
+    kind(within(3.52f)),        // 68 Production: Museum
+    kind(within(1.99f)),        // 69 Production: Open tunnel
     kind(within(1.29f)),        // 70 Production: Sewer pipe
-    kind(within(3.29f)),        // 71 Production: Stairway chat
-    kind(within(5.50f)),        // 72 Production: UK station P.A
+    kind(within(3.24f)),        // 71 Production: Stairway chat
+    kind(within(5.48f)),        // 72 Production: UK station P.A
     kind(within(1.87f)),        // 73 Production: Underground
     echoing(within(1.44f)),     // 74 Production: Urban shouter
-    kind(within(3.61f)),        // 75 Production: Warehouse
+    kind(within(3.51f)),        // 75 Production: Warehouse
     kind(within(2.98f)),        // 76 Vocal: Ambient hall
     kind(within(2.34f)),        // 77 Vocal: Backing
-    kind(within(3.81f)),        // 78 Vocal: Bright space
+    kind(within(3.71f)),        // 78 Vocal: Bright space
     kind(within(1.03f)),        // 79 Vocal: Damp cave
     kind(within(8.22f)),        // 80 Vocal: Haunted radio (fem)
     echoing(within(0.75f)),     // 81 Vocal: Intimate slap
     echoing(within(4.80f)),     // 82 Vocal: Nice delay
     kind(within(2.02f)),        // 83 Vocal: Poisoned!
     kind(within(5.04f)),        // 84 Vocal: Shine
-    kind(within(1.56f)),        // 85 Vocal: Shout room
+    kind(within(1.54f)),        // 85 Vocal: Shout room
     kind(within(2.72f)),        // 86 Vocal: Simple stereo
     kind(within(4.30f)),        // 87 Vocal: Single ethereal
     kind(within(1.22f)),        // 88 Vocal: Subtle space
