@@ -68,7 +68,7 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     kind(kSmallHall),           // 15 Concert: Cramped
     kind(kConcertHall, 0.72f),  // 16 Concert: Elmia hall
     kind(kConcertHall, 0.76f),  // 17 Concert: Flat
-    kind(kConcertHall, 0.69f),  // 18 Concert: Large
+    kind(kConcertHall, 0.63f),  // 18 Concert: Large
     kind(kConcertHall, 0.72f),  // 19 Concert: Large & far
     kind(kConcertHall, 0.84f),  // 20 Concert: Medium ensemble
     kind(kSmallHall),           // 21 Concert: Old light
@@ -81,7 +81,7 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     echoing(within(4.11f)),     // 28 Drum: Clap repeater
     kind(within(1.38f)),        // 29 Drum: Dome reflect
     kind(within(1.73f)),        // 30 Drum: Large room
-    kind(within(3.01f)),        // 31 Drum: Mono clanky
+    kind(within(2.99f)),        // 31 Drum: Mono clanky
     kind(within(1.07f)),        // 32 Drum: Reverse gate
     echoing(within(1.63f)),     // 33 Drum: Ripple kick
     kind(within(1.17f)),        // 34 Drum: Round chamber
@@ -110,7 +110,7 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     kind(within(5.17f)),        // 57 Production: Airport P.A.
     kind(within(0.32f)),        // 58 Production: Bathroom
     kind(within(0.16f)),        // 59 Production: Car talk
-    kind(within(4.48f)),        // 60 Production: Carpark
+    kind(within(4.49f)),        // 60 Production: Carpark
     kind(within(1.96f)),        // 61 Production: Cellar walk
     kind(kLivingRoom),          // 62 Production: Drawing room
     kind(within(1.48f)),        // 63 Production: Forest hiding
@@ -118,7 +118,7 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     kind(within(1.07f)),        // 65 Production: Kitchen off
     kind(within(1.11f)),        // 66 Production: Library
     kind(within(2.40f)),        // 67 Production: Lost in a cave
-    kind(within(3.52f)),        // 68 Production: Museum
+    kind(within(3.51f)),        // 68 Production: Museum
     kind(within(1.99f)),        // 69 Production: Open tunnel
     kind(within(1.29f)),        // 70 Production: Sewer pipe
     kind(within(3.24f)),        // 71 Production: Stairway chat
@@ -135,7 +135,7 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     echoing(within(4.80f)),     // 82 Vocal: Nice delay
     kind(within(2.02f)),        // 83 Vocal: Poisoned!
     kind(within(5.04f)),        // 84 Vocal: Shine
-    kind(within(1.54f)),        // 85 Vocal: Shout room
+    kind(within(1.53f)),        // 85 Vocal: Shout room
     kind(within(2.72f)),        // 86 Vocal: Simple stereo
     kind(within(4.30f)),        // 87 Vocal: Single ethereal
     kind(within(1.22f)),        // 88 Vocal: Subtle space
