@@ -69,7 +69,7 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     kind(kConcertHall, 0.72f),  // 16 Concert: Elmia hall
     kind(kConcertHall, 0.76f),  // 17 Concert: Flat
     kind(kConcertHall, 0.63f),  // 18 Concert: Large
-    kind(kConcertHall, 0.72f),  // 19 Concert: Large & far
+    kind(kConcertHall, 0.70f),  // 19 Concert: Large & far
     kind(kConcertHall, 0.84f),  // 20 Concert: Medium ensemble
     kind(kSmallHall),           // 21 Concert: Old light
     kind(kSmallHall),           // 22 Concert: Playhouse
