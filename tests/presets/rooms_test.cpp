@@ -66,15 +66,15 @@ constexpr Recorded kRecorded[kNumPrograms] = {
     kind(kSmallRoom),           // 13 Chamber: String reflect
     kind(kSmallRoom),           // 14 Chamber: Vanilla cone
     kind(kSmallHall),           // 15 Concert: Cramped
-    kind(kConcertHall, 0.72f),  // 16 Concert: Elmia hall
-    kind(kConcertHall, 0.76f),  // 17 Concert: Flat
+    kind(kConcertHall, 0.68f),  // 16 Concert: Elmia hall
+    kind(kConcertHall, 0.72f),  // 17 Concert: Flat
     kind(kConcertHall, 0.63f),  // 18 Concert: Large
-    kind(kConcertHall, 0.70f),  // 19 Concert: Large & far
-    kind(kConcertHall, 0.84f),  // 20 Concert: Medium ensemble
+    kind(kConcertHall, 0.65f),  // 19 Concert: Large & far
+    kind(kConcertHall, 0.78f),  // 20 Concert: Medium ensemble
     kind(kSmallHall),           // 21 Concert: Old light
     kind(kSmallHall),           // 22 Concert: Playhouse
-    kind(kConcertHall, 0.82f),  // 23 Concert: Reflective
-    kind(kConcertHall, 0.75f),  // 24 Concert: The Great Hall
+    kind(kConcertHall, 0.71f),  // 23 Concert: Reflective
+    kind(kConcertHall, 0.63f),  // 24 Concert: The Great Hall
     kind(kSmallHall),           // 25 Concert: Theatre
     kind(within(1.42f)),        // 26 Drum: 200 snares
     kind(within(1.20f)),        // 27 Drum: Air sizzle
