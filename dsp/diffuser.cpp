@@ -240,14 +240,13 @@ struct Sse8 {
     static T finiteOrZero(T a) { return {finite(a.lo), finite(a.hi)}; }
     static T gather(const float* line, int32_t first, const int32_t* offsets) {
         alignas(16) float v[kChunk];
-        for (int n = 0; n < kChunk; ++n)
-            v[n] = line[(first + n + (offsets ? offsets[n] : 0)) & kDiffusionLineMask];
+        gatherEight(line, first, offsets, v);
         return loadAligned(v);
     }
     static void scatter(float* line, int32_t first, T a) {
         alignas(16) float v[kChunk];
         store(v, a);
-        for (int n = 0; n < kChunk; ++n) line[(first + n) & kDiffusionLineMask] = v[n];
+        scatterEight(line, first, v);
     }
 };
 

@@ -31,14 +31,13 @@ struct Avx8 {
     }
     static T gather(const float* line, int32_t first, const int32_t* offsets) {
         alignas(32) float v[kDiffusionChunk];
-        for (int n = 0; n < kDiffusionChunk; ++n)
-            v[n] = line[(first + n + (offsets ? offsets[n] : 0)) & kDiffusionLineMask];
+        gatherEight(line, first, offsets, v);
         return _mm256_load_ps(v);
     }
     static void scatter(float* line, int32_t first, T a) {
         alignas(32) float v[kDiffusionChunk];
         _mm256_store_ps(v, a);
-        for (int n = 0; n < kDiffusionChunk; ++n) line[(first + n) & kDiffusionLineMask] = v[n];
+        scatterEight(line, first, v);
     }
 };
 

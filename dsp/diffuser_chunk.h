@@ -28,6 +28,16 @@ struct ModRead {
 
 namespace {
 
+// A chunk's positions in a line, one at a time where they wrap or are modulated: sample
+// n at (first + n + offsets[n]) & mask (offsets nullptr for none).
+inline void gatherEight(const float* line, int32_t first, const int32_t* offsets, float* v) {
+    for (int n = 0; n < kDiffusionChunk; ++n)
+        v[n] = line[(first + n + (offsets ? offsets[n] : 0)) & kDiffusionLineMask];
+}
+inline void scatterEight(float* line, int32_t first, const float* v) {
+    for (int n = 0; n < kDiffusionChunk; ++n) line[(first + n) & kDiffusionLineMask] = v[n];
+}
+
 // Eight samples of one network; hist gets the network output added. The plain network's
 // operations in its order, on eight samples at once.
 template <class V>
