@@ -2,6 +2,7 @@
 // arrows, the preset files, and the pin menus that follow the speaker arrangements.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "editor/anim_screen.h"
@@ -137,8 +138,14 @@ bool KelvoranEditor::choosePresetFile(bool save, std::string& path) {
 void KelvoranEditor::loadPreset() {
     std::string path;
     if (!choosePresetFile(false, path)) return;
-    // A file that cannot be read leaves the program as it was.
-    if (loadProgramFile(engine->program(), path)) fx->setParameter(kReloadProgram, 0);
+    // A file that cannot be read leaves the program as it was. The program is written in
+    // turn with the host's switches and chunk loads; the reload goes through the effect.
+    bool loaded;
+    {
+        std::lock_guard<StateLock> turn(engine->stateLock);
+        loaded = loadProgramFile(engine->program(), path);
+    }
+    if (loaded) fx->setParameter(kReloadProgram, 0);
 }
 
 void KelvoranEditor::savePreset() {
@@ -151,17 +158,23 @@ void KelvoranEditor::savePreset() {
 }
 
 void KelvoranEditor::resetCurrentProgram() {
-    KelvoranProgram& p = engine->program();
-    p.numWalls = 0;
-    fillFactoryProgram(p, engine->currentProgram);
+    {
+        std::lock_guard<StateLock> turn(engine->stateLock);
+        KelvoranProgram& p = engine->program();
+        p.numWalls = 0;
+        fillFactoryProgram(p, engine->currentProgram);
+    }
     fx->setParameter(kReloadProgram, 0);
 }
 
 void KelvoranEditor::renameProgram() {
     if (!nameField) return;
-    char* stored = engine->program().name;
-    std::memset(stored, 0, kNameSize);
-    std::strncpy(stored, nameField->getText().c_str(), kNameSize - 1);
+    {
+        std::lock_guard<StateLock> turn(engine->stateLock);
+        char* stored = engine->program().name;
+        std::memset(stored, 0, kNameSize);
+        std::strncpy(stored, nameField->getText().c_str(), kNameSize - 1);
+    }
     rebuildPresetMenus();
 }
 

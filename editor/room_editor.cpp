@@ -1,4 +1,5 @@
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "editor/anim_screen.h"
@@ -18,6 +19,11 @@ const CColor kListenerColour = MakeCColor(210, 210, 210);
 const CColor kMonoColour = MakeCColor(255, 150, 255);
 const CColor kLeftColour = MakeCColor(255, 150, 150);
 const CColor kRightColour = MakeCColor(150, 255, 150);
+
+// The host's program switches and chunk loads write the working room too, on their own
+// thread: every edit takes its turn at the program state. Host callbacks (the positions
+// announced, begin and end of an edit) are made outside it.
+using Turn = std::lock_guard<StateLock>;
 
 // Sub-images of the marker bitmap.
 enum MarkerImage { markerListener = 0, markerLeft = 1, markerRight = 2, markerMono = 3 };
@@ -163,8 +169,10 @@ CMouseEventResult RoomEditor::onMouseDown(CPoint& where, const long& buttons) {
     // A sweep deletes from the press on; a left gesture acts once the grid point changes.
     lastX = rightGesture ? -1 : dragStartX;
     lastY = rightGesture ? -1 : dragStartY;
-    if (!rightGesture && tool == toolEdit)
+    if (!rightGesture && tool == toolEdit) {
+        Turn turn(screen.engine().stateLock);
         marked = screen.engine().moveWallEnds(dragStartX, dragStartY, dragStartX, dragStartY, true);
+    }
     step(where, held, true);
     return kMouseEventHandled;
 }
@@ -187,9 +195,15 @@ CMouseEventResult RoomEditor::onMouseUp(CPoint& where, const long&) {
 
 void RoomEditor::step(const CPoint& where, long buttons, bool first) {
     if ((buttons & (kLButton | kRButton)) == (kLButton | kRButton)) return abandon();
+    editAt(where, first);
+    announce();
+}
+
+void RoomEditor::editAt(const CPoint& where, bool first) {
     ReverbEngine& e = screen.engine();
     const int32_t cx = gridOfPixel(where.h), cy = gridOfPixel(where.v);
     const bool changed = cx != lastX || cy != lastY;
+    Turn turn(e.stateLock);
     if (rightGesture) {
         if (changed) {
             const int w = e.pickWall(cx, cy);
@@ -207,7 +221,6 @@ void RoomEditor::step(const CPoint& where, long buttons, bool first) {
         }
     }
     lastX = cx, lastY = cy;
-    announce();
 }
 
 // The listener, then source 1, then source 2: the first within sqrt(2) m is taken.
@@ -262,6 +275,7 @@ void RoomEditor::dragWallEnds(int32_t x, int32_t y) {
 }
 
 void RoomEditor::finishLeft() {
+    Turn turn(screen.engine().stateLock);
     if (dragEndX == dragStartX && dragEndY == dragStartY) {
         previewOn = false;
         return;
@@ -278,15 +292,21 @@ void RoomEditor::finishLeft() {
 // Both buttons: nothing is committed, and dragged wall ends go back where they were.
 void RoomEditor::abandon() {
     ReverbEngine& e = screen.engine();
-    if (marked && lastX >= 0) e.moveWallEnds(lastX, lastY, dragStartX, dragStartY, false);
-    if (marked) e.viewDirty = 1;
+    if (marked) {
+        Turn turn(e.stateLock);
+        if (lastX >= 0) e.moveWallEnds(lastX, lastY, dragStartX, dragStartY, false);
+        e.viewDirty = 1;
+    }
     previewOn = false;
     endGesture();
 }
 
 void RoomEditor::endGesture() {
     active = false;
-    if (marked) clearMarks();
+    if (marked) {
+        Turn turn(screen.engine().stateLock);
+        clearMarks();
+    }
     marked = false;
     screen.setDirty();
     screen.endEdit();
@@ -343,14 +363,18 @@ void RoomEditor::replaceMarkedWalls() {
 // ---- undo, clear and notifications ----
 
 void RoomEditor::undo() {
-    undoRing.undo(screen.engine());
-    ++screen.engine().roomSerial;
-    screen.engine().viewDirty = 1;
+    {
+        Turn turn(screen.engine().stateLock);
+        undoRing.undo(screen.engine());
+        ++screen.engine().roomSerial;
+        screen.engine().viewDirty = 1;
+    }
     announce();
 }
 
 // The room changes after the walls are gone, so no ray restarts in the old room.
 void RoomEditor::clearRoom() {
+    Turn turn(screen.engine().stateLock);
     if (screen.engine().numWalls == 0) return;
     undoRing.clearRoomUndoable(screen.engine());
     roomChanged();

@@ -48,6 +48,7 @@ private:
     };
 
     void step(const CPoint& where, long buttons, bool first);
+    void editAt(const CPoint& where, bool first);  // the room part of a step, in turn
     void grabMarker(const CPoint& where);
     void moveGrabbed(int32_t x, int32_t y);
     void dragWallEnds(int32_t x, int32_t y);
