@@ -267,6 +267,9 @@ std::vector<std::string> Exporter::fileNames(int numOutputs, int stereoFiles, in
 ExportResult Exporter::exportImpulse(int format, float rate, int stereoFiles, int normalise,
                                      const std::string& path) {
     ReverbEngine& e = *engine;
+    // The export has the program state to itself: a host's program switch or parameter
+    // value on another thread waits (or is queued) until it is done.
+    std::lock_guard<StateLock> turn(e.stateLock);
     e.exportCountdown = 0;
     if (!isUsableSampleRate(rate)) return ExportResult::badRate;
     if (e.program().slot[parGain] == 0.0f) return ExportResult::silentProgram;

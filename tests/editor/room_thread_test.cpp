@@ -3,12 +3,17 @@
 // switches programs on a thread of its own); run under ThreadSanitizer by scripts/test.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "audio_thread.h"
 #include "editor/anim_screen.h"
 #include "editor_fixture.h"
+#include "presets/exporter.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -106,6 +111,33 @@ TEST(EditorThreads, RoomEditsWhileTheHostSwitchesPrograms) {
     host.join();
     EXPECT_TRUE(t.finish());
     EXPECT_GT(switches, 10);
+}
+
+// An impulse-response export, which the export page runs on the window's thread, while
+// the host switches programs: the export has the engine to itself until it is done.
+TEST(EditorThreads, ExportWhileTheHostSwitchesPrograms) {
+    EditingWhileAudioPlays t;
+    ASSERT_TRUE(t.audio);
+    const int shortRooms[] = {26, 58, 59, 62};  // quick to export
+    std::atomic<bool> stop{false};
+    std::atomic<int> switches{0};
+    std::thread host([&] {
+        for (uint32_t r = 9; !stop; ++switches) {
+            r = r * 1103515245u + 12345u;
+            t.effect.setProgram(shortRooms[(r >> 8) % 4]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::string path =
+        ::testing::TempDir() + "kelvoran_export_thread_" + std::to_string(::getpid()) + ".wav";
+    Exporter exporter(t.effect.engine);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(exporter.exportImpulse(exportWav16, 44100.0f, 1, 1, path), ExportResult::written);
+    stop = true;
+    host.join();
+    std::remove(path.c_str());
+    EXPECT_TRUE(t.finish());
+    EXPECT_GT(switches, 0);
 }
 
 }  // namespace
