@@ -307,6 +307,12 @@ void Diffuser::layoutLine(DiffusionLine& line, int i, float rate) {
     // Only the length modulo the line matters; fmod keeps huge rates in int range.
     line.writeIndex =
         int32_t(std::fmod(std::trunc(D * 0.001f * rate), float(kDiffusionLineLength)));
+    // The random start shortens the line by up to 511 samples. Below about 20 kHz it can
+    // reach past the write position of the shorter lines, whose delay would then wrap round
+    // to nearly the whole buffer (a tail ringing for a minute and more); such a start is
+    // taken within the line's first half instead. Where it falls short, nothing changes.
+    if (line.readIndex >= line.writeIndex)
+        line.readIndex = line.writeIndex > 1 ? line.readIndex % (line.writeIndex / 2) : 0;
     std::memset(line.buffer, 0, sizeof line.buffer);
     line.modOffset = 0;
     float h = rate / ((10.0f + 30.0f * float(drawRandom()) / 32768.0f) * 0.083333336f);

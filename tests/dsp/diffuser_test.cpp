@@ -89,6 +89,30 @@ TEST_F(DiffuserTest, LayoutAt44100MatchesTheLineTable) {
     EXPECT_TRUE(d->prepared.load());
 }
 
+// A line is never longer than its design, at any rate: the random start never reaches
+// past the write position (at low rates it would wrap round the whole buffer); where the
+// drawn 0..511 falls short of it, as always at 20 kHz and above, it is the start.
+TEST_F(DiffuserTest, LinesAreNoLongerThanTheirDesignAtAnyRate) {
+    for (float rate : {8000.0f, 11025.0f, 16000.0f, 22050.0f, 44100.0f, 96000.0f, 192000.0f}) {
+        prepare(rate);
+        seedRandom(70192012);
+        for (int i = 0; i < 8; ++i)
+            for (int line : {i, 8 + i}) {
+                SCOPED_TRACE(std::to_string(rate) + " line " + std::to_string(line));
+                const int drawn = drawRandom() & 0x1FF;
+                drawRandom(), drawRandom();
+                const auto& L = d->lines[line];
+                const int design = int(47.0f / std::pow(2.0f, float(i) / 8.0f) * 0.001f * rate);
+                EXPECT_EQ(L.writeIndex, design);
+                EXPECT_GT(delayOf(L), 0);
+                EXPECT_LE(delayOf(L), design);
+                if (drawn < design) EXPECT_EQ(L.readIndex, drawn);
+                else EXPECT_GT(delayOf(L), design / 2);
+                if (rate >= 20000.0f) EXPECT_LT(drawn, design);
+            }
+    }
+}
+
 TEST_F(DiffuserTest, LinesDrawInOrderFromTheFixedSeed) {
     prepare();
     // Each line draws read start, rate and phase; line i draws before line 8 + i.
