@@ -29,7 +29,6 @@ struct Avx2 {
     static T madd(T a, T b, T c) { return _mm256_fmadd_ps(b, c, a); }
     static T min(T a, T b) { return _mm256_min_ps(a, b); }
     static M greater(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
-    static T select(M m, T a, T b) { return _mm256_blendv_ps(b, a, m); }
     static T keep(M m, T a) { return _mm256_and_ps(m, a); }
     // Taps i and i + 4 share a vector of two four-sample rows; one in-lane 4 x 4
     // transpose then leaves the taps in order.

@@ -32,7 +32,6 @@ struct Avx512 {
     static T madd(T a, T b, T c) { return _mm512_fmadd_ps(b, c, a); }
     static T min(T a, T b) { return _mm512_min_ps(a, b); }
     static M greater(T a, T b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
-    static T select(M m, T a, T b) { return _mm512_mask_blend_ps(m, b, a); }
     static T keep(M m, T a) { return _mm512_maskz_mov_ps(m, a); }
     // Taps i, i + 4, i + 8 and i + 12 share a vector of four-sample rows; one in-lane
     // 4 x 4 transpose then leaves the taps in order.

@@ -5,7 +5,7 @@
 //
 // V provides: T (vector), M (lane mask), W (lanes), load, store, set1, add, sub, mul,
 // madd(a, b, c) = a + b c (fused where the processor can: it only adds to the output
-// sums), min, greater, select(m, a, b) = m ? a : b, keep(m, a) = m ? a : 0,
+// sums), min, greater, keep(m, a) = m ? a : 0,
 // rows(p, j, X) (X[s] = lane i: p[i][j + s], s = 0..3) and sum (across the lanes, in a
 // fixed order).
 #pragma once

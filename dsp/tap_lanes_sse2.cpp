@@ -20,7 +20,6 @@ struct Sse2 {
     static T madd(T a, T b, T c) { return _mm_add_ps(a, _mm_mul_ps(b, c)); }
     static T min(T a, T b) { return _mm_min_ps(a, b); }
     static M greater(T a, T b) { return _mm_cmpgt_ps(a, b); }
-    static T select(M m, T a, T b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
     static T keep(M m, T a) { return _mm_and_ps(m, a); }
     static void rows(const float* const* p, int j, T X[4]) {
         T a = _mm_loadu_ps(p[0] + j), b = _mm_loadu_ps(p[1] + j);
