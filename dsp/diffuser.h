@@ -30,13 +30,6 @@ struct DiffusionLine {
     Relaxed<int32_t> bendRate;
 };
 
-struct ModRead;
-// Eight samples of one network (diffuser_chunk.h), in AVX vectors where the processor has them.
-using ChunkRunner = void (*)(DiffusionLine* net, const ModRead& plan, const float* outGain,
-                             const float* feedback, float* hist);
-void runChunkAvx(DiffusionLine* net, const ModRead& plan, const float* outGain,
-                 const float* feedback, float* hist);
-
 // prepare and clear may run on any thread: they wait for a running process call to
 // end. configure may run on any thread: the settings it writes are relaxed atomics.
 class Diffuser {

@@ -26,6 +26,13 @@ struct ModRead {
     bool withinReach;  // every line's offsets stay clear of the chunk's writes
 };
 
+// Eight samples of one network, in SSE vectors (diffuser.cpp) or in one AVX vector
+// (diffuser_avx.cpp, only where the processor has AVX).
+using ChunkRunner = void (*)(DiffusionLine* net, const ModRead& plan, const float* outGain,
+                             const float* feedback, float* hist);
+void runChunkAvx(DiffusionLine* net, const ModRead& plan, const float* outGain,
+                 const float* feedback, float* hist);
+
 namespace {
 
 // A chunk's positions in a line, one at a time where they wrap or are modulated: sample

@@ -71,46 +71,48 @@ struct SteadyVoice {  // y = (o x + 1e-20) + (1 - o) y
     void store(LaneSet&, int) {}
 };
 
+// A set of a cross-fade: its low-pass, and its level with the change per sample.
 template <class V>
-struct RisingVoice {  // the new set of a cross-fade, rising to full level and staying there
+struct FadingSet {
     using T = typename V::T;
-    T O, O1, L, S, One = V::set1(1.0f);
-    RisingVoice(const LaneSet& v, const float* step, int l)
+    T O, O1, L, S;
+    FadingSet(const LaneSet& v, const float* step, int l)
         : O(V::load(v.coef + l)),
           O1(V::load(v.rest + l)),
           L(V::load(v.level + l)),
           S(V::load(step + l)) {}
-    // The step is positive: once the level reaches 1 it stays above, and min holds it at
-    // 1 as the plain renderer does by no longer stepping it.
-    T step(T& Y, T X) {
-        Y = V::add(V::mul(O, X), V::mul(O1, Y));
-        const T w = V::mul(V::min(L, One), Y);
-        L = V::add(L, S);
-        return w;
-    }
+    T lowPass(T Y, T X) const { return V::add(V::mul(O, X), V::mul(O1, Y)); }
     void store(LaneSet& v, int l) { V::store(v.level + l, L); }
 };
 
 template <class V>
-struct FallingVoice {  // the current set of a cross-fade: falls and stops at 1e-20
+struct RisingVoice : FadingSet<V> {  // the new set, rising to full level and staying there
     using T = typename V::T;
-    T O, O1, L, S, D = V::set1(kGuard);
-    FallingVoice(const LaneSet& v, const float* step, int l)
-        : O(V::load(v.coef + l)),
-          O1(V::load(v.rest + l)),
-          L(V::load(v.level + l)),
-          S(V::load(step + l)) {}
+    using FadingSet<V>::FadingSet;
+    // The step is positive: once the level reaches 1 it stays above, and min holds it at
+    // 1 as the plain renderer does by no longer stepping it.
+    T step(T& Y, T X) {
+        Y = this->lowPass(Y, X);
+        const T w = V::mul(V::min(this->L, V::set1(1.0f)), Y);
+        this->L = V::add(this->L, this->S);
+        return w;
+    }
+};
+
+template <class V>
+struct FallingVoice : FadingSet<V> {  // the current set: falls and stops at 1e-20
+    using T = typename V::T;
+    using FadingSet<V>::FadingSet;
     // Past its end the set runs on unheard and its level keeps falling: a set that ends
     // in a block is replaced by the new set at the end of it, state and level included,
     // so nothing of that run is kept.
     T step(T& Y, T X) {
-        const auto playing = V::greater(L, D);
-        Y = V::add(V::mul(O, X), V::mul(O1, Y));
-        const T w = V::keep(playing, V::mul(L, Y));
-        L = V::sub(L, S);
+        const auto playing = V::greater(this->L, V::set1(kGuard));
+        Y = this->lowPass(Y, X);
+        const T w = V::keep(playing, V::mul(this->L, Y));
+        this->L = V::sub(this->L, this->S);
         return w;
     }
-    void store(LaneSet& v, int l) { V::store(v.level + l, L); }
 };
 
 // One set of lanes l .. l + W - 1 through the samples X: its state and level move on and

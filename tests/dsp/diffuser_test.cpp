@@ -106,9 +106,14 @@ TEST_F(DiffuserTest, LinesAreNoLongerThanTheirDesignAtAnyRate) {
                 EXPECT_EQ(L.writeIndex, design);
                 EXPECT_GT(delayOf(L), 0);
                 EXPECT_LE(delayOf(L), design);
-                if (drawn < design) EXPECT_EQ(L.readIndex, drawn);
-                else EXPECT_GT(delayOf(L), design / 2);
-                if (rate >= 20000.0f) EXPECT_LT(drawn, design);
+                if (drawn < design) {
+                    EXPECT_EQ(L.readIndex, drawn);
+                } else {
+                    EXPECT_GT(delayOf(L), design / 2);
+                }
+                if (rate >= 20000.0f) {
+                    EXPECT_LT(drawn, design);
+                }
             }
     }
 }
