@@ -16,6 +16,25 @@ constexpr float kInitSlots[kNumSlots] = {
     0.2f,  0.5f,      1,     0.5f,  kKeep, 0.1f,               // diff mod .. height
     0.25f, 0,         0.2f,  0.33f, 0,     0.2f, 0.66f, 0, 0.3f, 0.8f, 0, 0.2f,  // EQ
 };
+
+// The unit normal of the wall's direction (not a number for a wall of no length, which
+// no ray can hit).
+void setNormal(Wall& w) {
+    const long double length = std::sqrt((long double)w.dx * w.dx + (long double)w.dy * w.dy);
+    w.nx = float(-w.dy / length);
+    w.ny = float(w.dx / length);
+}
+
+// Far beyond the 50 m grid, near enough that float sums along a ray stay exact enough.
+constexpr float kFarthestEnd = 1.0e6f;
+
+bool isUsableEnd(float v) { return std::fabs(v) <= kFarthestEnd; }  // false for NaN
+
+bool isTraceable(const Wall& w) {
+    if (w.dx == 0 && w.dy == 0) return true;  // never hit
+    const float n2 = w.nx * w.nx + w.ny * w.ny;
+    return std::fabs(n2 - 1.0f) <= 1.0e-5f && std::isfinite(w.dx) && std::isfinite(w.dy);
+}
 }  // namespace
 
 void initProgram(KelvoranProgram& p) {
@@ -32,13 +51,34 @@ bool AddWall(KelvoranProgram& p, int x1, int y1, int x2, int y2) {
     w.x1 = float(x1), w.y1 = float(y1), w.x2 = float(x2), w.y2 = float(y2);
     w.dx = float(x2 - x1);
     w.dy = float(y2 - y1);
-    long double length = std::sqrt((long double)w.dx * w.dx + (long double)w.dy * w.dy);
-    w.nx = float(-w.dy / length);
-    w.ny = float(w.dx / length);
+    setNormal(w);
     w.dragMark = 0;
     std::memset(w.pad, 0, sizeof w.pad);
     ++p.numWalls;
     return true;
+}
+
+void makeProgramSafe(KelvoranProgram& p) {
+    if (p.numWalls < 0) p.numWalls = 0;
+    if (p.numWalls > kMaxWalls) p.numWalls = kMaxWalls;
+    p.name[kNameSize - 1] = 0;
+    keepWallsTraceable(p);
+}
+
+void keepWallsTraceable(KelvoranProgram& p) {
+    int kept = 0;
+    for (int i = 0; i < p.numWalls; ++i) {
+        Wall w = p.walls[i];
+        if (!isUsableEnd(w.x1) || !isUsableEnd(w.y1) || !isUsableEnd(w.x2) || !isUsableEnd(w.y2))
+            continue;
+        if (!isTraceable(w)) {
+            w.dx = w.x2 - w.x1;
+            w.dy = w.y2 - w.y1;
+            setNormal(w);
+        }
+        p.walls[kept++] = w;
+    }
+    p.numWalls = kept;
 }
 
 void convertLegacyProgram(KelvoranProgram& target, const LegacyProgram& legacy) {

@@ -123,12 +123,16 @@ void convertLegacyProgram(KelvoranProgram& target, const LegacyProgram& legacy);
 
 // A stored program read from outside (chunk, file) may claim any wall count and an
 // unterminated name: the count is clamped into 0..256 and the name cut to 27 characters,
-// so nothing reads or writes past the record; every other byte is kept as it came.
-inline void makeProgramSafe(KelvoranProgram& p) {
-    if (p.numWalls < 0) p.numWalls = 0;
-    if (p.numWalls > kMaxWalls) p.numWalls = kMaxWalls;
-    p.name[kNameSize - 1] = 0;
-}
+// so nothing reads or writes past the record. Walls the tracer cannot use safely are
+// mended (see keepWallsTraceable); every other byte is kept as it came.
+void makeProgramSafe(KelvoranProgram& p);
+
+// A reflection keeps a ray's direction a unit vector only off a unit normal: a stored
+// wall whose normal is not one (or not a number) gets its direction and normal derived
+// again from its ends, and a wall whose ends are not usable numbers leaves the room.
+// Walls that keep their bytes: those with a unit normal, and those no ray can hit
+// (zero direction, as a wall drawn with both ends on one point).
+void keepWallsTraceable(KelvoranProgram& p);
 
 // The plug-in's unique identifier, in hosts' four-character form.
 inline constexpr char kEffectIdChars[5] = "KLvn";

@@ -18,6 +18,7 @@ void takeLegacy(KelvoranProgram& target, const unsigned char* data) {
     auto legacy = std::make_unique<LegacyProgram>();
     std::memcpy(legacy.get(), data, sizeof(LegacyProgram));
     convertLegacyProgram(target, *legacy);
+    makeProgramSafe(target);
     holdToParameterRanges(target);
 }
 

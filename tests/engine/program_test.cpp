@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/program.h"
@@ -99,4 +100,48 @@ TEST(ProgramRecord, EngineStartsWithInitProgramsAndTheBankImageAroundThem) {
     EXPECT_EQ(e->displayMode, 1);
     EXPECT_EQ(e->ready, 0);
     EXPECT_EQ(e->outputPin[4], 4);
+}
+
+TEST(ProgramRecord, StoredWallsTheTracerCannotUseAreMendedOrLeaveTheRoom) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const Wall good = {0, 0, 3, 4, 3, 4, -0.8f, 0.6f, 1, {}};
+    struct Case {
+        const char* what;
+        Wall stored;
+        bool kept;
+        bool mended;  // direction and normal derived again from the ends
+    } cases[] = {
+        {"unit normal", good, true, false},
+        {"normal fifty times too long", {0, 0, 3, 4, 3, 4, -40, 30, 0, {}}, true, true},
+        {"normal not a number", {0, 0, 3, 4, 3, 4, nan, nan, 0, {}}, true, true},
+        {"direction infinite", {0, 0, 3, 4, inf, 4, -0.8f, 0.6f, 0, {}}, true, true},
+        {"no length, as drawn on one point", {5, 5, 5, 5, 0, 0, nan, nan, 0, {}}, true, false},
+        {"end not a number", {nan, 0, 3, 4, 3, 4, -0.8f, 0.6f, 0, {}}, false, false},
+        {"end infinite", {0, 0, 3, -inf, 3, 4, -0.8f, 0.6f, 0, {}}, false, false},
+        {"end absurdly far", {0, 2.7e23f, 3, 4, 3, 4, -0.8f, 0.6f, 0, {}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KelvoranProgram p;
+        initProgram(p);
+        p.numWalls = 3;
+        p.walls[0] = good;
+        p.walls[1] = c.stored;
+        p.walls[2] = good;
+        p.walls[2].x1 = 1;  // marks the wall after the case
+        makeProgramSafe(p);
+        ASSERT_EQ(p.numWalls, c.kept ? 3 : 2);
+        EXPECT_EQ(p.walls[c.kept ? 2 : 1].x1, 1) << "the walls after it move up";
+        if (!c.kept) continue;
+        const Wall& w = p.walls[1];
+        EXPECT_EQ(w.dragMark, c.stored.dragMark);
+        if (!c.mended) {
+            EXPECT_EQ(std::memcmp(&w, &c.stored, sizeof w), 0) << "bytes kept";
+            continue;
+        }
+        EXPECT_EQ(w.dx, 3);
+        EXPECT_EQ(w.dy, 4);
+        EXPECT_FLOAT_EQ(w.nx, -0.8f);
+        EXPECT_FLOAT_EQ(w.ny, 0.6f);
+    }
 }

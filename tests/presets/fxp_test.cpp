@@ -113,8 +113,11 @@ TEST_F(FxpFiles, ShortFileReplacesOnlyTheBytesItHolds) {
         const float x = float(k + 1) / 64.0f;
         std::memcpy(file.data() + 60 + 4 * k, &x, 4);
     }
-    const int32_t walls = 5;  // a count the load keeps as it is
-    std::memcpy(file.data() + 60 + offsetof(KelvoranProgram, numWalls), &walls, 4);
+    KelvoranProgram drawn;  // five walls the load keeps as they are
+    initProgram(drawn);
+    for (int k = 0; k < 5; ++k) AddWall(drawn, k, 2 * k, 10 + k, 3 * k + 1);
+    std::memcpy(file.data() + 60 + offsetof(KelvoranProgram, numWalls), &drawn.numWalls,
+                4 + 5 * sizeof(Wall));
     writeFile(at("short.fxp"), file);
     KelvoranProgram& target = bank->programs[7];
     const auto before = bytesOf(target);

@@ -199,6 +199,41 @@ TEST(Chunks, WallCountsOutsideTheRecordAreClamped) {
     for (int i = 0; i < 90; ++i) EXPECT_EQ(programIn(taken, i).numWalls, i % 2 ? 0 : 256) << i;
 }
 
+// A stored wall's normal steers every ray that hits it: one that is not a unit vector
+// gave taps of any level (a fuzzed program file rang at 1e22). Mended from the wall's
+// ends, the room sounds as drawn; walls with unusable ends leave it.
+TEST(Chunks, WallsTheTracerCannotUseAreMendedAndTheRoomSoundsAsDrawn) {
+    Instance drawn, stored;
+    drawn.selectProgram(10);
+    stored.selectProgram(10);
+    const Bytes program = drawn.chunk(true);
+    KelvoranProgram record = recordAt<KelvoranProgram>(program, 0);
+    ASSERT_GT(record.numWalls, 4);
+    ASSERT_LE(record.numWalls, 254);
+    for (int i = 0; i < record.numWalls; ++i) {
+        kelvoran::Wall& w = record.walls[i];
+        if (i % 2) w.nx = w.ny = std::nanf("");
+        else w.nx *= 50, w.ny *= 50;
+    }
+    record.walls[record.numWalls] = record.walls[0];
+    record.walls[record.numWalls++].x1 = INFINITY;
+    record.walls[record.numWalls] = record.walls[1];
+    record.walls[record.numWalls++].y2 = 2.7e23f;
+    Bytes broken = program;
+    putRecord(broken, 0, record);
+    ASSERT_EQ(drawn.setChunk(program, true), 1);
+    ASSERT_EQ(stored.setChunk(broken, true), 1);
+    const Channels want = drawn.impulse(48000), got = stored.impulse(48000);
+    EXPECT_LT(peak(got[0]), 4.0f);
+    EXPECT_LT(peak(got[1]), 4.0f);
+    EXPECT_TRUE(got[0] == want[0] && got[1] == want[1]);
+    const KelvoranProgram mended = recordAt<KelvoranProgram>(stored.chunk(true), 0),
+                          original = recordAt<KelvoranProgram>(program, 0);
+    ASSERT_EQ(mended.numWalls, original.numWalls);
+    EXPECT_EQ(std::memcmp(mended.walls, original.walls, original.numWalls * sizeof(kelvoran::Wall)),
+              0);
+}
+
 TEST(Chunks, LegacyProgramKeepsTheNameAndMovesSlots) {
     Instance p;
     p.selectProgram(8);

@@ -1,5 +1,6 @@
 // What both fuzzers of stored state demand after a load: every stored program within
-// its record and its parameters' ranges, and audio that stays finite and bounded.
+// its record and its parameters' ranges, walls a ray can use, and audio that stays
+// finite and bounded.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,12 @@ inline void checkProgram(const kelvoran::KelvoranProgram& p) {
     using namespace kelvoran;
     check(p.numWalls >= 0 && p.numWalls <= kMaxWalls);
     check(p.name[kNameSize - 1] == 0);
+    for (int i = 0; i < p.numWalls; ++i) {  // usable ends; a unit normal unless never hit
+        const Wall& w = p.walls[i];
+        for (float end : {w.x1, w.y1, w.x2, w.y2}) check(std::fabs(end) <= 1.0e6f);
+        const float n2 = w.nx * w.nx + w.ny * w.ny;
+        check((w.dx == 0 && w.dy == 0) || std::fabs(n2 - 1.0f) <= 1.0e-5f);
+    }
     for (const ParameterRow& row : kParameters) {
         const float x = p.slot[row.slot];
         check(x >= row.lowest && x <= row.highest);
