@@ -9,8 +9,11 @@
 
 namespace kelvoran {
 
+// Every index the host sees has a name of its own: hosts that keep settings by name
+// (Audacity) gave one stored value to all parameters sharing a blank name.
 const char* parameterName(int index) {
-    return isProgramParameter(index) ? kParameters[index].name : " ";
+    if (isProgramParameter(index)) return kParameters[index].name;
+    return index == kReloadProgram ? "Reload program" : " ";
 }
 
 const char* parameterLabel(int index) {

@@ -3,30 +3,77 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "host.h"
 
 using namespace host;
 
 namespace {
-const char* const kNames[38] = {
-    "Wet gain",           "Dry gain",       "Wall absorb",     "Wall hi-cut",
-    "Wall scatter",       "Wall height",    "Air absorb",      "Air Hi-cut",
-    "Listener X",         "Listener Y",     "Source 1 X",      "Source 1 Y",
-    "Source 2 X",         "Source 2 Y",     "DBT Pre-delay",   "DBT Scale",
-    "DBT Head angle",     "Diffusion Gain", "Diffusion Scale", "Diffusion Modulation",
-    "Diffusion Low-Pass", "Diffusion Bend", "Pan L-R",         "Pan F-B",
-    "Stereo button",      "EQ 1 Freq",      "EQ 1 Gain",       "EQ 1 Width",
-    "EQ 2 Freq",          "EQ 2 Gain",      "EQ 2 Width",      "EQ 3 Freq",
-    "EQ 3 Gain",          "EQ 3 Width",     "EQ 4 Freq",       "EQ 4 Gain",
-    "EQ 4 Width",         "Reverse button",
+const char* const kNames[48] = {
+    "Wet gain",
+    "Dry gain",
+    "Wall absorb",
+    "Wall hi-cut",
+    "Wall scatter",
+    "Wall height",
+    "Air absorb",
+    "Air Hi-cut",
+    "Listener X",
+    "Listener Y",
+    "Source 1 X",
+    "Source 1 Y",
+    "Source 2 X",
+    "Source 2 Y",
+    "DBT Pre-delay",
+    "DBT Scale",
+    "DBT Head angle",
+    "Diffusion Gain",
+    "Diffusion Scale",
+    "Diffusion Modulation",
+    "Diffusion Low-Pass",
+    "Diffusion Bend",
+    "Pan L-R",
+    "Pan F-B",
+    "Stereo button",
+    "EQ 1 Freq",
+    "EQ 1 Gain",
+    "EQ 1 Width",
+    "EQ 2 Freq",
+    "EQ 2 Gain",
+    "EQ 2 Width",
+    "EQ 3 Freq",
+    "EQ 3 Gain",
+    "EQ 3 Width",
+    "EQ 4 Freq",
+    "EQ 4 Gain",
+    "EQ 4 Width",
+    "Reverse button",
+    "Input 1 channel",
+    "Input 2 channel",
+    "Output 1 channel",
+    "Output 2 channel",
+    "Output 3 channel",
+    "Output 4 channel",
+    "Output 5 channel",
+    "Rays",
+    "Surround",
+    "Reload program",
 };
 }  // namespace
 
 TEST(Parameters, NamesAndLabels) {
     Instance p;
-    for (int i = 0; i < 38; ++i) EXPECT_EQ(p.text(effGetParamName, i), kNames[i]) << i;
-    for (int i : {38, 40, 46, 47, 48, 100, -1}) EXPECT_EQ(p.text(effGetParamName, i), " ") << i;
+    // Each of the 48 the host sees is named, and no two alike: hosts that keep settings by
+    // name would otherwise restore one value into all of a shared name.
+    std::set<std::string> seen;
+    for (int i = 0; i < 48; ++i) {
+        EXPECT_EQ(p.text(effGetParamName, i), kNames[i]) << i;
+        EXPECT_TRUE(seen.insert(p.text(effGetParamName, i)).second) << i;
+    }
+    EXPECT_EQ(p.e->numParams, 48);
+    for (int i : {48, 100, -1}) EXPECT_EQ(p.text(effGetParamName, i), " ") << i;
     for (int i : {0, 24, 47, 100}) EXPECT_EQ(p.text(effGetParamLabel, i), "amount") << i;
 }
 
