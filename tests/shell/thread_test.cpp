@@ -28,9 +28,11 @@ long threadAllocations();
 namespace {
 
 constexpr int kBankSize = 849244, kProgramSize = 9436, kLegacySize = 9560, kLegacyBankSize = 430204;
-// Far above anything a program of in-range values gives a noise input of 0.5, far below
-// what a runaway filter or loop reaches.
-constexpr float kLoudest = 1.0e5f;
+// Above anything a program of in-range values gives a noise input of 0.5, far below what
+// a runaway filter or loop reaches. The loudest found: about 1.3e6, all four equaliser
+// bands at +15 dB on one frequency with wet and diffusion gain at full (each band boosts
+// the histories that feed the taps and the diffusion); the hostile run reached 5.9e4.
+constexpr float kLoudest = 1.0e8f;
 
 int envOr(const char* name, int fallback) {
     const char* v = std::getenv(name);
