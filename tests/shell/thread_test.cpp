@@ -17,6 +17,7 @@
 
 #include "engine/program.h"
 #include "host.h"
+#include "tests/shell/legacy_record.h"
 
 using namespace host;
 using kelvoran::KelvoranProgram;
@@ -129,16 +130,6 @@ Bytes fxpChunk(const Bytes& program) {
     std::memcpy(file.data() + 16, "KLvn", 4);
     file.insert(file.end(), program.begin(), program.end());
     return Bytes(file.begin() + 60, file.end());
-}
-
-// The earlier layout of the same programs, as old sessions stored them.
-LegacyProgram legacyOf(const KelvoranProgram& p) {
-    LegacyProgram l{};
-    std::memcpy(l.slot, p.slot, sizeof l.slot);
-    l.numWalls = p.numWalls;
-    std::memcpy(l.walls, p.walls, sizeof l.walls);
-    std::memcpy(l.name, p.name, sizeof l.name);
-    return l;
 }
 
 // Every chunk kind a host may hand over, whole and damaged: values outside every range,

@@ -12,6 +12,7 @@
 #include "presets/factory.h"
 #include "presets/fxp.h"
 #include "shell/effect_vst.h"
+#include "tests/shell/legacy_record.h"
 
 using namespace kelvoran;
 
@@ -31,15 +32,6 @@ std::vector<unsigned char> chunkInput(unsigned char kind, unsigned char program,
     const auto* b = static_cast<const unsigned char*>(block);
     input.insert(input.end(), b, b + size);
     return input;
-}
-
-LegacyProgram legacyOf(const KelvoranProgram& p) {
-    LegacyProgram l{};
-    std::memcpy(l.slot, p.slot, sizeof l.slot);
-    l.numWalls = p.numWalls;
-    std::memcpy(l.walls, p.walls, sizeof l.walls);
-    std::memcpy(l.name, p.name, sizeof l.name);
-    return l;
 }
 
 }  // namespace
