@@ -88,7 +88,8 @@ public:
     void draw(CDrawContext* context) override;
 };
 
-// Invisible; a value set here reaches the listener from the next redraw.
+// Invisible; a value set here reaches the listener from the next redraw. The start value
+// is the host's own, so nothing is sent until a screen changes it.
 class KLFakeControl : public CControl {
 public:
     KLFakeControl(const CRect& size, CControlListener* listener, long tag,
@@ -98,5 +99,5 @@ public:
     bool isNotifyPending() const { return notifyPending; }
 
 private:
-    bool notifyPending = true;
+    bool notifyPending = false;
 };

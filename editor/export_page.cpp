@@ -50,8 +50,10 @@ bool ExportPage::chooseFile() {
     request.title = "Select initial filename to save";
     request.filterName = type.name;
     request.extensions = {type.extension};
-    request.initialPath = KelvoranEditor::libraryFolder();
-    return editor.fileSelector->run(request) == 1 && !request.returnPath.empty();
+    request.initialPath = editor.dialogFolder();
+    if (editor.fileSelector->run(request) != 1 || request.returnPath.empty()) return false;
+    editor.rememberFolder(request.returnPath);
+    return true;
 }
 
 CMouseEventResult ExportPage::onMouseDown(CPoint& where, const long& buttons) {

@@ -1,6 +1,9 @@
 #include "editor/kelvoran_editor.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <new>
@@ -82,6 +85,19 @@ std::string KelvoranEditor::libraryFolder() {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(info.dli_fname, error);
     return error ? std::string() : path.parent_path().lexically_normal().string();
+}
+
+std::string KelvoranEditor::dialogFolder() const {
+    if (!lastFolder.empty()) return lastFolder;
+    const std::string library = libraryFolder();
+    if (!library.empty() && access(library.c_str(), W_OK) == 0) return library;
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) : library;
+}
+
+void KelvoranEditor::rememberFolder(const std::string& chosenFile) {
+    const std::filesystem::path folder = std::filesystem::path(chosenFile).parent_path();
+    if (!folder.empty()) lastFolder = folder.string();
 }
 
 // ---- open and close ---------------------------------------------------------------

@@ -86,8 +86,13 @@ public:
     CFileSelector* fileSelector = nullptr;
     FileSelectRequest exportRequest;
 
-    // The folder the plug-in library was loaded from: where file dialogs start.
+    // The folder the plug-in library was loaded from.
     static std::string libraryFolder();
+    // Where a file dialog starts: the folder of the file last chosen, else the library's
+    // folder when the user may write there (an installation for all users is not), else
+    // the user's home.
+    std::string dialogFolder() const;
+    void rememberFolder(const std::string& chosenFile);
 
 private:
     // open, in its order
@@ -136,6 +141,7 @@ private:
     CMenuButton* presetMenus[kNumPresetMenus] = {};
     CTextEdit* nameField = nullptr;
 
+    std::string lastFolder;
     DisplayCopy* emptyDisplay = nullptr;
     const DisplayCopy* currentDisplay = nullptr;
     uint32_t displaySerial = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "editor/anim_screen.h"
 #include "editor/custom_controls.h"
@@ -32,13 +33,21 @@ void setSpeaker(VstSpeakerProperties& s, const char* name, VstInt32 type) {
     s.type = type;
 }
 
+// What a pin menu shows for speaker k: its name, or where the host gave none, the
+// speaker's type, or its number. Every speaker gets an entry, so an entry's index is the
+// speaker index the pin parameter stores.
+std::string speakerLabel(const VstSpeakerProperties& s, VstInt32 k) {
+    const size_t length = strnlen(s.name, sizeof s.name);
+    if (length > 0) return std::string(s.name, length);
+    // Type 0 (mono) is also what a zeroed record says, so it shows as a number.
+    static const char* const kTypeNames[] = {"L", "R", "C", "LFE", "Ls", "Rs"};
+    if (s.type >= kSpeakerL && s.type <= kSpeakerRs) return kTypeNames[s.type - kSpeakerL];
+    return std::to_string(k + 1);
+}
+
 void fillMenu(COptionMenu* menu, const VstSpeakerArrangement* a) {
-    for (VstInt32 k = 0; k < a->numChannels; ++k) {
-        if (!a->speakers[k].name[0]) continue;
-        char text[sizeof a->speakers[k].name + 1] = {};
-        std::snprintf(text, sizeof text, "%s", a->speakers[k].name);
-        menu->addEntry(text);
-    }
+    for (VstInt32 k = 0; k < a->numChannels; ++k)
+        menu->addEntry(speakerLabel(a->speakers[k], k).c_str());
 }
 
 }  // namespace
@@ -127,11 +136,13 @@ bool KelvoranEditor::choosePresetFile(bool save, std::string& path) {
     FileSelectRequest request;
     request.save = save;
     request.title = save ? "Select filename to SAVE" : "Select filename to LOAD";
-    request.initialPath = libraryFolder();
+    request.initialPath = dialogFolder();
     request.filterName = "VST Effect FXP";
-    request.extensions = {"fxp"};
+    request.extensions = {"fxp", "FXP"};
+    request.allFilesChoice = true;
     if (!fileSelector->run(request) || request.returnPath.empty()) return false;
     path = request.returnPath;
+    rememberFolder(path);
     return true;
 }
 

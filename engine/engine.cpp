@@ -23,7 +23,7 @@ ReverbEngine::ReverbEngine(BankFill fillBank) {
     numTaps = 256;
     inputPin[0] = 0, inputPin[1] = 1;
     for (int k = 0; k < 5; ++k) outputPin[k] = k;
-    displayMode = 1;
+    displayMode = 0;  // the editor opens on the drawing surface
     roomSerial = 23;
     blockSize = 16384;
     dryCapacity = 16384;

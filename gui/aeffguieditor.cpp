@@ -1,5 +1,6 @@
 #include "gui/aeffguieditor.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -94,19 +95,27 @@ public:
     int hostSelectFile(FileSelectRequest& request) override {
         char canDo[] = "openFileSelector";
         if (!effect || !effect->canHostDo(canDo)) return -1;
-        VstFileType type;
-        std::memset(&type, 0, sizeof(type));
-        std::strncpy(type.name, request.filterName.c_str(), sizeof(type.name) - 1);
-        if (!request.extensions.empty()) {
-            std::strncpy(type.dosType, request.extensions[0].c_str(), sizeof(type.dosType) - 1);
-            std::strncpy(type.unixType, request.extensions[0].c_str(), sizeof(type.unixType) - 1);
-        }
+        // One type per extension (hosts on case-sensitive file systems match them as
+        // written), then every file when the request offers it.
+        VstFileType types[8];
+        std::memset(types, 0, sizeof(types));
+        VstInt32 count = 0;
+        auto addType = [&](const std::string& name, const std::string& extension) {
+            if (count >= VstInt32(sizeof types / sizeof types[0])) return;
+            VstFileType& t = types[count++];
+            std::snprintf(t.name, sizeof t.name, "%s", name.c_str());
+            std::snprintf(t.dosType, sizeof t.dosType, "%s", extension.c_str());
+            std::snprintf(t.unixType, sizeof t.unixType, "%s", extension.c_str());
+        };
+        for (const std::string& extension : request.extensions)
+            addType(request.filterName, extension);
+        if (request.allFilesChoice && count > 0) addType("All files", "*");
         VstFileSelect select;
         std::memset(&select, 0, sizeof(select));
         select.command = request.save ? kVstFileSave : kVstFileLoad;
         select.type = kVstFileType;
-        select.nbFileTypes = request.extensions.empty() ? 0 : 1;
-        select.fileTypes = &type;
+        select.nbFileTypes = count;
+        select.fileTypes = count ? types : nullptr;
         std::strncpy(select.title, request.title.c_str(), sizeof(select.title) - 1);
         std::string initial = request.initialPath;
         select.initialPath = initial.empty() ? nullptr : &initial[0];
@@ -140,7 +149,8 @@ long CFileSelector::run(VstFileSelect* select) {
         const VstFileType& t = select->fileTypes[i];
         if (i == 0) request.filterName = t.name;
         const char* ext = t.unixType[0] ? t.unixType : t.dosType;
-        if (ext[0]) request.extensions.push_back(ext[0] == '.' ? ext + 1 : ext);
+        if (std::strcmp(ext, "*") == 0 || std::strcmp(ext, ".*") == 0) request.allFilesChoice = true;
+        else if (ext[0]) request.extensions.push_back(ext[0] == '.' ? ext + 1 : ext);
     }
     if (effect)
         if (AEffGUIEditor* editor = dynamic_cast<AEffGUIEditor*>(effect->getEditor()))

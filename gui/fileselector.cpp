@@ -66,13 +66,14 @@ CFileDialogView::CFileDialogView(const CRect& frameSize, FileSelectRequest& req)
     nameRect = CRect(left + 60, listRect.bottom + 26, left + w - 10, listRect.bottom + 44);
     okRect = CRect(left + w - 170, top + h - 30, left + w - 95, top + h - 10);
     cancelRect = CRect(left + w - 85, top + h - 30, left + w - 10, top + h - 10);
+    typeRect = CRect(left + 10, listRect.bottom + 4, left + w - 10, listRect.bottom + 20);
     enterFolder(startFolder(req.initialPath));
     if (req.save && !req.returnPath.empty())
         nameText = fs::path(req.returnPath).filename().string();
 }
 
 bool CFileDialogView::matches(const std::string& file) const {
-    if (request.extensions.empty()) return true;
+    if (request.extensions.empty() || showAll) return true;
     const std::string ext = lower(fs::path(file).extension().string());
     for (const std::string& e : request.extensions) {
         std::string want = lower(e);
@@ -80,6 +81,12 @@ bool CFileDialogView::matches(const std::string& file) const {
         if (ext == want) return true;
     }
     return false;
+}
+
+void CFileDialogView::toggleAllFiles() {
+    if (!request.allFilesChoice || request.extensions.empty()) return;
+    showAll = !showAll;
+    enterFolder(currentFolder);
 }
 
 void CFileDialogView::enterFolder(const std::string& path) {
@@ -162,6 +169,7 @@ void CFileDialogView::cancel() {
 CMouseEventResult CFileDialogView::onMouseDown(CPoint& where, const long& buttons) {
     if (okRect.pointInside(where)) accept();
     else if (cancelRect.pointInside(where)) cancel();
+    else if (typeRect.pointInside(where)) toggleAllFiles();
     else if (upRect.pointInside(where)) {
         firstRow = std::max(0L, firstRow - kVisibleRows / 2);
         setDirty();
@@ -252,18 +260,16 @@ void CFileDialogView::draw(CDrawContext* c) {
     c->setFont(kNormalFontSmall);
     c->setFontColor(kDimText);
     std::string filter = "Type: ";
-    if (request.extensions.empty()) filter += "all files";
+    if (request.extensions.empty() || showAll) filter += "all files";
     else {
         filter += request.filterName.empty() ? std::string("files") : request.filterName;
         filter += " (";
         for (size_t i = 0; i < request.extensions.size(); ++i)
-            filter += (i ? ", *." : "*.") + lower(request.extensions[i]);
+            filter += (i ? ", *." : "*.") + request.extensions[i];
         filter += ")";
     }
-    c->drawString(
-        filter.c_str(),
-        CRect(panel.left + 10, listRect.bottom + 4, panel.right - 10, listRect.bottom + 20), false,
-        kLeftText);
+    if (request.allFilesChoice && !request.extensions.empty()) filter += "  - click to change";
+    c->drawString(filter.c_str(), typeRect, false, kLeftText);
 
     c->setFont(kNormalFont, 0, kBoldFace);
     c->setFontColor(kText);

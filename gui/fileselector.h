@@ -17,6 +17,7 @@ struct FileSelectRequest {
     std::string initialPath;              // a folder, or a file whose folder is used
     std::string filterName;               // e.g. "VST Effect FXP"
     std::vector<std::string> extensions;  // without the dot; empty shows every file
+    bool allFilesChoice = false;          // the user may also ask to see every file
     std::string returnPath;               // the chosen file
 };
 
@@ -85,6 +86,7 @@ private:
     void select(long row);
     void scrollTo(long row);
     bool matches(const std::string& file) const;
+    void toggleAllFiles();
 
     FileSelectRequest& request;
     std::string currentFolder;
@@ -94,5 +96,6 @@ private:
     long firstRow = 0;
     bool done = false;
     bool accepted = false;
-    CRect panel, listRect, nameRect, okRect, cancelRect, upRect, downRect;
+    bool showAll = false;
+    CRect typeRect, panel, listRect, nameRect, okRect, cancelRect, upRect, downRect;
 };

@@ -239,20 +239,20 @@ TEST(AnimJog, TurnsSixTimesOverTheRange) {
 TEST_F(CustomControls, FakeControlNotifiesOncePerChangeFromTheNextRedraw) {
     KLFakeControl* fake = add(new KLFakeControl(CRect(0, 0, 3, 3), &listener, 8));
     frame->idle();
-    ASSERT_EQ(listener.heard.size(), 1u);  // the first draw reports the starting value
+    EXPECT_EQ(listener.heard.size(), 0u);  // the starting value is the host's: nothing to report
     fake->setAndNotify(0.f);               // unchanged
     frame->idle();
-    EXPECT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard.size(), 0u);
     fake->setAndNotify(0.42f);
-    EXPECT_EQ(listener.heard.size(), 1u);  // not before the redraw
+    EXPECT_EQ(listener.heard.size(), 0u);  // not before the redraw
     frame->idle();
     frame->idle();
-    ASSERT_EQ(listener.heard.size(), 2u);
+    ASSERT_EQ(listener.heard.size(), 1u);
     EXPECT_EQ(listener.heard.back().tag, 8);
     EXPECT_EQ(listener.heard.back().value, 0.42f);
     fake->setAndNotify(0.42f);
     frame->idle();
-    EXPECT_EQ(listener.heard.size(), 2u);
+    EXPECT_EQ(listener.heard.size(), 1u);
 }
 
 TEST_F(CustomControls, MenuButtonPaintsNothingButOpensItsMenu) {
