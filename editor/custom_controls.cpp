@@ -198,10 +198,13 @@ void KLFakeControl::setAndNotify(float v) {
     setDirty();
 }
 
+void KLFakeControl::notifyNow() {
+    if (!notifyPending) return;
+    notifyPending = false;
+    notify();
+}
+
 void KLFakeControl::draw(CDrawContext*) {
-    if (notifyPending) {
-        notifyPending = false;
-        notify();
-    }
+    notifyNow();
     setDirty(false);
 }

@@ -95,6 +95,8 @@ public:
     KLFakeControl(const CRect& size, CControlListener* listener, long tag,
                   CBitmap* background = nullptr);
     void setAndNotify(float value);
+    // Reports a pending value now rather than at the next redraw.
+    void notifyNow();
     void draw(CDrawContext* context) override;
     bool isNotifyPending() const { return notifyPending; }
 

@@ -23,6 +23,8 @@ bool isPlainCommand(long tag) {
            tag == tagEqView || tag == tagExport || (tag >= tagLineTool && tag <= tagClear) ||
            tag == tagPreviousProgram || tag == tagNextProgram;
 }
+bool isPosition(long tag) { return (tag >= kListenerX && tag <= kSource2Y) || tag == kPanX || tag == kPanY; }
+bool movesPositions(long tag) { return tag == tagMainScreen || tag == tagMeterScreen; }
 int32_t truncMode(float value) { return std::isfinite(value) ? int32_t(value) : 0; }
 }  // namespace
 
@@ -31,6 +33,10 @@ void KelvoranEditor::valueChanged(CControl* control) {
     const long tag = control->getTag();
     const float value = control->getValue();
     if (isAutomated(tag)) {
+        if (screenGesture && isPosition(tag) && !positionBegun[tag]) {
+            positionBegun[tag] = true;
+            AEffGUIEditor::beginEdit(tag);
+        }
         fx->setParameterAutomated(tag, value);
     } else if (isPlainCommand(tag)) {
         fx->setParameter(tag, value);
@@ -65,16 +71,19 @@ void KelvoranEditor::announcePositions() {
     } positions[] = {{kListenerX, engine->earsX},   {kListenerY, engine->earsY},
                      {kSource1X, engine->source1X}, {kSource1Y, engine->source1Y},
                      {kSource2X, engine->source2X}, {kSource2Y, engine->source2Y}};
-    for (const auto& p : positions)
-        if (auto* fake = static_cast<KLFakeControl*>(controls[p.tag]))
-            fake->setAndNotify(p.metres * 0.02f);
+    for (const auto& p : positions) announcePosition(p.tag, p.metres);
 }
 
 void KelvoranEditor::announcePan() {
-    if (auto* fake = static_cast<KLFakeControl*>(controls[kPanX]))
-        fake->setAndNotify(engine->panX * 0.02f);
-    if (auto* fake = static_cast<KLFakeControl*>(controls[kPanY]))
-        fake->setAndNotify(engine->panY * 0.02f);
+    announcePosition(kPanX, engine->panX);
+    announcePosition(kPanY, engine->panY);
+}
+
+// Only a point that moved: the host's value already stands for the one it has, and
+// metres x 0.02 need not give that value back to the bit.
+void KelvoranEditor::announcePosition(int tag, float metres) {
+    auto* fake = static_cast<KLFakeControl*>(controls[tag]);
+    if (fake && gridPosition(fake->getValue()) != metres) fake->setAndNotify(metres * 0.02f);
 }
 
 void KelvoranEditor::reflect(long tag) {
@@ -109,11 +118,31 @@ void KelvoranEditor::setTool(long tag) {
 }
 
 void KelvoranEditor::beginEdit(long index) {
-    if (index >= 0 && index < kNumParameters) AEffGUIEditor::beginEdit(index);
+    if (movesPositions(index)) {
+        closeScreenGesture();  // one abandoned with both buttons never ended
+        screenGesture = true;
+    } else if (index >= 0 && index < kNumParameters) {
+        AEffGUIEditor::beginEdit(index);
+    }
 }
 
 void KelvoranEditor::endEdit(long index) {
-    if (index >= 0 && index < kNumParameters) AEffGUIEditor::endEdit(index);
+    if (movesPositions(index)) closeScreenGesture();
+    else if (index >= 0 && index < kNumParameters) AEffGUIEditor::endEdit(index);
+}
+
+// The last positions go out before the gesture's ends, not at the next redraw.
+void KelvoranEditor::closeScreenGesture() {
+    if (!screenGesture) return;
+    for (long tag = 0; tag < kNumParameters; ++tag)
+        if (isPosition(tag))
+            if (auto* fake = static_cast<KLFakeControl*>(controls[tag])) fake->notifyNow();
+    screenGesture = false;
+    for (long tag = 0; tag < kNumParameters; ++tag)
+        if (positionBegun[tag]) {
+            positionBegun[tag] = false;
+            AEffGUIEditor::endEdit(tag);
+        }
 }
 
 void KelvoranEditor::setParameter(VstInt32 index, float value) {

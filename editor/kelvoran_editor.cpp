@@ -151,6 +151,7 @@ void KelvoranEditor::restoreDisplayMode() {
 }
 
 void KelvoranEditor::close() {
+    closeScreenGesture();  // a host may close the window in the middle of a drag
     isOpenFlag = false;
     if (fileSelector) fileSelector->setFrame(nullptr);
     if (frame) frame->forget();

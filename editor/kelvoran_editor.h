@@ -50,7 +50,9 @@ public:
     // one thread only.
     void setParameter(VstInt32 index, float value) override;
     void valueChanged(CControl* control) override;
-    // Only host parameters reach the host as gestures; commands and screens do not.
+    // Only host parameters reach the host as gestures; commands do not. A gesture on a
+    // screen that moves positions (main display, meter) brackets each position parameter
+    // it moves.
     void beginEdit(long index) override;
     void endEdit(long index) override;
 
@@ -114,6 +116,7 @@ private:
     void setTool(long tag);
     void announcePositions();
     void announcePan();
+    void announcePosition(int tag, float metres);
     void runPresetMenu(float value);
     void renameProgram();
     void showProgramName();
@@ -141,6 +144,9 @@ private:
     CMenuButton* presetMenus[kNumPresetMenus] = {};
     CTextEdit* nameField = nullptr;
 
+    void closeScreenGesture();
+    bool screenGesture = false;
+    bool positionBegun[kNumTags] = {};
     std::string lastFolder;
     DisplayCopy* emptyDisplay = nullptr;
     const DisplayCopy* currentDisplay = nullptr;

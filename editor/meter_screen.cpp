@@ -123,6 +123,7 @@ CMouseEventResult KLMeterScreen::onMouseDown(CPoint& where, const long& buttons)
     grabbed = false;
     firstStep = true;
     grabX = grabY = 0;
+    beginEdit();
     dragTo(where);
     return kMouseEventHandled;
 }
@@ -134,6 +135,7 @@ CMouseEventResult KLMeterScreen::onMouseMoved(CPoint& where, const long& buttons
 
 CMouseEventResult KLMeterScreen::onMouseUp(CPoint&, const long&) {
     grabbed = false;
+    endEdit();
     return kMouseEventHandled;
 }
 

@@ -7,10 +7,10 @@
 
 namespace kelvoran {
 
-namespace {
-// Whole metres on the grid, as the tracer and the editor use positions.
 float gridPosition(float x) { return std::trunc(50.0f * x + 0.5f); }
 
+namespace {
+// Whole metres on the grid, as the tracer and the editor use positions.
 float eqFrequency(float x, float rate) {
     float f = 20.0f + 15980.0f * std::pow(x, 3.75f);
     return f > 0.5f * rate ? 0.5f * rate : f;

@@ -9,6 +9,9 @@
 
 namespace kelvoran {
 
+// The grid point, in whole metres, that a position parameter's value stands for.
+float gridPosition(float value);
+
 constexpr int kNumParameters = kReloadProgram + 1;     // what the host sees
 constexpr int kNumProgramParameters = kReloadProgram;  // those that drive a program slot
 static_assert(kNumParameters == 48 && kNumProgramParameters == kNumSlots);

@@ -29,6 +29,10 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, Vs
         case audioMasterOpenFileSelector: {
             auto* select = static_cast<VstFileSelect*>(ptr);
             log.dialogTitles.push_back(select->title);
+            log.dialogFolders.push_back(select->initialPath ? select->initialPath : "");
+            log.fileTypes.clear();
+            for (VstInt32 i = 0; i < select->nbFileTypes; ++i)
+                log.fileTypes.push_back(select->fileTypes[i].unixType);
             if (log.chosenPath.empty()) return 1;
             std::strncpy(select->returnPath, log.chosenPath.c_str(),
                          size_t(select->sizeReturnPath) - 1);

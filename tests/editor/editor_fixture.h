@@ -22,6 +22,8 @@ struct HostLog {
     bool fileDialog = false;            // the host offers its own file dialog
     std::string chosenPath;             // what that dialog answers; empty cancels
     std::vector<std::string> dialogTitles;
+    std::vector<std::string> dialogFolders;  // where each host dialog was asked to start
+    std::vector<std::string> fileTypes;      // the extensions of the last host dialog
 };
 HostLog& hostLog();
 VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,

@@ -177,6 +177,30 @@ TEST_F(EditorWindow, KnobsSendAutomationButtonsAndPinMenusDoNot) {
     EXPECT_TRUE(hostLog().automated.empty());
 }
 
+// Hosts that name no speakers: each pin menu entry shows the speaker's type, or its
+// number where the type says nothing (a zeroed record reads as mono).
+TEST_F(EditorWindow, PinMenusNameSpeakersTheHostLeftUnnamed) {
+    openAndSettle();
+    VstSpeakerArrangement in{}, out{};
+    in.type = kSpeakerArrStereo;
+    in.numChannels = 2;
+    out.type = kSpeakerArr51;
+    out.numChannels = 6;
+    const VstInt32 types[] = {kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs};
+    for (int k = 0; k < 6; ++k) out.speakers[k].type = types[k];
+    ASSERT_TRUE(effect->setSpeakerArrangement(&in, &out));
+    effect->setParameter(kSurround, 2);
+    idle();
+    auto* outPin = static_cast<COptionMenu*>(control(kSpeakerOut1));
+    ASSERT_EQ(outPin->getNbEntries(), 6);
+    const char* const shown[] = {"L", "R", "C", "LFE", "Ls", "Rs"};
+    for (int k = 0; k < 6; ++k) EXPECT_STREQ(outPin->getEntryText(k), shown[k]);
+    auto* inPin = static_cast<COptionMenu*>(control(kSpeakerIn1));
+    ASSERT_EQ(inPin->getNbEntries(), 2);
+    EXPECT_STREQ(inPin->getEntryText(0), "1");
+    EXPECT_STREQ(inPin->getEntryText(1), "2");
+}
+
 TEST_F(EditorWindow, MovedPositionsReachTheHostFromTheNextRedraw) {
     openAndSettle();
     engine().earsX = 30;
@@ -294,6 +318,9 @@ TEST_F(EditorWindow, SaveThenLoadRoundTripsAProgramFile) {
     choosePreset(0);  // "Load preset"
     ASSERT_EQ(hostLog().dialogTitles.size(), 1u);
     EXPECT_EQ(hostLog().dialogTitles[0], "Select filename to LOAD");
+    // Any case of the extension, or every file; the folder the save chose.
+    EXPECT_EQ(hostLog().fileTypes, (std::vector<std::string>{"fxp", "FXP", "*"}));
+    EXPECT_EQ(hostLog().dialogFolders[0], fs::path(written).parent_path().string());
     EXPECT_EQ(std::memcmp(&engine().programs[3], &saved, sizeof saved), 0);
     EXPECT_EQ(engine().numWalls, saved.numWalls);
     EXPECT_STREQ(editor().presetMenu(1)->getEntryText(3), saved.name);  // Cathedrals, program 3
