@@ -13,7 +13,7 @@
 // What a face receives, through `screen` (given to its constructor):
 //   screen.editor()     the KelvoranEditor: page, lifetime bitmaps (editor.bitmap(id)),
 //                       its setParameter / valueChanged, the file selector and the
-//                       export request, the effect (editor.effectX()) for getParameter
+//                       export request, the core (editor.core()) for parameter values
 //   screen.engine()     the ReverbEngine: working room, parameters, flags
 //   screen.offscreen()  the 408 x 408 image of the current mode; its origin is the
 //                       view's top-left corner (frame point (8, 8))

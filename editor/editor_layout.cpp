@@ -11,7 +11,6 @@
 #include "engine/formatters.h"
 #include "engine/tags.h"
 #include "resources/bitmaps.h"
-#include "vst/audioeffectx.h"
 
 namespace kelvoran {
 
@@ -216,12 +215,12 @@ void KelvoranEditor::createParameterControls() {
         if (strip) strip->forget();  // the control holds it now
         if (!control) continue;
         switch (c.first) {
-            case First::parameter: control->setValue(fx->getParameter(c.tag)); break;
+            case First::parameter: control->setValue(parameter(c.tag)); break;
             case First::zero: control->setValue(0); break;
             case First::one: control->setValue(1); break;
             case First::dry:
                 control->setValue(
-                    (engine->bankHeader.preferenceFlags & 2) ? 0.f : fx->getParameter(c.tag));
+                    (engine->bankHeader.preferenceFlags & 2) ? 0.f : parameter(c.tag));
                 break;
         }
         controls[c.tag] = control;
@@ -231,7 +230,7 @@ void KelvoranEditor::createParameterControls() {
     for (int tag : kPositionFakes) {
         auto* fake = new (std::nothrow) KLFakeControl(CRect(0, 0, 3, 3), this, tag);
         if (!fake) continue;
-        fake->setValue(fx->getParameter(tag));
+        fake->setValue(parameter(tag));
         controls[tag] = fake;
         frame->addView(fake);
     }
@@ -298,7 +297,7 @@ void KelvoranEditor::createScreens() {
     for (int tag : kPanFakes) {
         auto* fake = new (std::nothrow) KLFakeControl(CRect(0, 0, 3, 3), this, tag);
         if (!fake) continue;
-        fake->setValue(fx->getParameter(tag));
+        fake->setValue(parameter(tag));
         controls[tag] = fake;
         frame->addView(fake);
     }

@@ -9,7 +9,6 @@
 #include "engine/engine.h"
 #include "engine/params.h"
 #include "engine/tags.h"
-#include "vst/audioeffectx.h"
 
 namespace kelvoran {
 
@@ -35,22 +34,22 @@ void KelvoranEditor::valueChanged(CControl* control) {
     if (isAutomated(tag)) {
         if (screenGesture && isPosition(tag) && !positionBegun[tag]) {
             positionBegun[tag] = true;
-            AEffGUIEditor::beginEdit(tag);
+            editorHost.beginEdit(int(tag));
         }
-        fx->setParameterAutomated(tag, value);
+        editorHost.performEdit(int(tag), value);
     } else if (isPlainCommand(tag)) {
-        fx->setParameter(tag, value);
+        editorHost.sendCommand(int(tag), value);
     } else {
         switch (tag) {
             case tagUndo:
                 if (value <= 0.5f && mainScreen) mainScreen->undo();
-                fx->setParameter(tagUndo, value);
+                editorHost.sendCommand(tagUndo, value);
                 break;
             case tagMainScreen: announcePositions(); break;
             case tagMeterScreen: announcePan(); break;
             case tagProgramName:
                 renameProgram();
-                fx->setParameter(tagProgramName, value);
+                editorHost.sendCommand(tagProgramName, value);
                 break;
             case tagManual:
             case tagOptions: setParameter(tag, value); break;
@@ -87,7 +86,7 @@ void KelvoranEditor::announcePosition(int tag, float metres) {
 }
 
 void KelvoranEditor::reflect(long tag) {
-    if (controls[tag]) controls[tag]->setValue(fx->getParameter(tag));
+    if (controls[tag]) controls[tag]->setValue(parameter(int(tag)));
 }
 
 void KelvoranEditor::setControl(long tag, float value) {
@@ -122,13 +121,13 @@ void KelvoranEditor::beginEdit(long index) {
         closeScreenGesture();  // one abandoned with both buttons never ended
         screenGesture = true;
     } else if (index >= 0 && index < kNumParameters) {
-        AEffGUIEditor::beginEdit(index);
+        editorHost.beginEdit(int(index));
     }
 }
 
 void KelvoranEditor::endEdit(long index) {
     if (movesPositions(index)) closeScreenGesture();
-    else if (index >= 0 && index < kNumParameters) AEffGUIEditor::endEdit(index);
+    else if (index >= 0 && index < kNumParameters) editorHost.endEdit(int(index));
 }
 
 // The last positions go out before the gesture's ends, not at the next redraw.
@@ -141,11 +140,11 @@ void KelvoranEditor::closeScreenGesture() {
     for (long tag = 0; tag < kNumParameters; ++tag)
         if (positionBegun[tag]) {
             positionBegun[tag] = false;
-            AEffGUIEditor::endEdit(tag);
+            editorHost.endEdit(int(tag));
         }
 }
 
-void KelvoranEditor::setParameter(VstInt32 index, float value) {
+void KelvoranEditor::setParameter(int index, float value) {
     if (!isOpenFlag || !engine) return;
     if (std::this_thread::get_id() != windowThread.load()) {
         if (index < 0 || index >= kNumTags) return;
@@ -162,7 +161,7 @@ void KelvoranEditor::applyDeferred() {
             applyParameter(tag, deferredValue[tag].load(std::memory_order_relaxed));
 }
 
-void KelvoranEditor::applyParameter(VstInt32 index, float value) {
+void KelvoranEditor::applyParameter(int index, float value) {
     switch (index) {
         case kWetGain:
         case kDryGain:

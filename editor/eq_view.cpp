@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "engine/tags.h"
 #include "resources/bitmaps.h"
-#include "vst/audioeffectx.h"
 
 namespace kelvoran {
 
@@ -49,10 +48,10 @@ int EqView::column(float hz, float sampleRate) {
     return toInt(std::pow(hz * 8192.f / sampleRate / 4096.f, kFreqExponent) * 400.f);
 }
 
-float EqView::parameter(int index) const { return screen.editor().effectX()->getParameter(index); }
+float EqView::parameter(int index) const { return screen.editor().parameter(index); }
 
 void EqView::sendParameter(int index, float value) {
-    screen.editor().effectX()->setParameter(index, std::clamp(value, 0.f, 1.f));
+    screen.editor().core().setParameter(index, std::clamp(value, 0.f, 1.f));
 }
 
 // The knobs of one kind (frequency, gain or width) of all four bands send their values

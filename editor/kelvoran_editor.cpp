@@ -18,7 +18,6 @@
 #include "presets/exporter.h"
 #include "presets/factory.h"
 #include "resources/bitmaps.h"
-#include "vst/audioeffectx.h"
 
 namespace kelvoran {
 
@@ -36,16 +35,8 @@ constexpr int kLifetimeBitmapIds[] = {
 
 }  // namespace
 
-KelvoranEditor::KelvoranEditor(AudioEffectX* effect) : AEffGUIEditor(effect), fx(effect) {
-    try {
-        engine = new ReverbEngine(fillFactoryBank);
-    } catch (const std::bad_alloc&) {
-        engine = nullptr;  // the effect reports the failure to the host
-    }
-    // The category commands count programs by these sizes; the preset menus list the same.
-    if (engine)
-        for (int k = 0; k < kNumCategories; ++k) engine->categoryCount[k] = kCategories[k].count;
-    if (engine) exporter = new (std::nothrow) Exporter(engine);
+KelvoranEditor::KelvoranEditor(PluginCore& core, EditorHost& host)
+    : engine(core.engine), exporter(core.exporter), pluginCore(core), editorHost(host) {
     emptyDisplay = new (std::nothrow) DisplayCopy();
     page = pageNormal;
     static_assert(sizeof kLifetimeBitmapIds / sizeof kLifetimeBitmapIds[0] == kLifetimeBitmaps);
@@ -57,18 +48,16 @@ KelvoranEditor::KelvoranEditor(AudioEffectX* effect) : AEffGUIEditor(effect), fx
         }
     }
     const CBitmap* panel = bitmap(kBmpPanel);
-    rect.top = 0;
-    rect.left = 0;
-    rect.bottom = panel ? (short)panel->getHeight() : 560;
-    rect.right = panel ? (short)panel->getWidth() : 704;
+    rect = CRect(0, 0, panel ? panel->getWidth() : 704, panel ? panel->getHeight() : 560);
+    pluginCore.setView(this);
 }
 
 KelvoranEditor::~KelvoranEditor() {
+    pluginCore.setView(nullptr);
     if (frame) close();
     for (CBitmap*& b : bitmaps)
         if (b) b->forget(), b = nullptr;
     delete fileSelector;
-    delete exporter;
     delete emptyDisplay;
 }
 
@@ -105,17 +94,16 @@ void KelvoranEditor::rememberFolder(const std::string& chosenFile) {
 bool KelvoranEditor::open(void* parent) {
     if (!engine) return false;
     if (frame) close();  // a host that opens twice gets one window
-    AEffGUIEditor::open(parent);
+    systemWindow = parent;
     windowThread = std::this_thread::get_id();
     for (auto& d : deferred) d.store(0);
     knobMode = kLinearMode;
-    frame = new (std::nothrow)
-        CFrame(CRect(rect.left, rect.top, rect.right, rect.bottom), parent, this);
+    frame = new (std::nothrow) CFrame(rect, parent, this);
     if (!frame) return false;
     if (parent && !frame->hasWindow()) {  // no X display to show it on
         frame->forget();
         frame = nullptr;
-        AEffGUIEditor::close();
+        systemWindow = nullptr;
         return false;
     }
     frame->setBackground(bitmap(kBmpPanel));
@@ -130,12 +118,12 @@ bool KelvoranEditor::open(void* parent) {
     createPinMenus();
     createScreens();
     createPresetMenus();
-    if (!fileSelector) fileSelector = new (std::nothrow) CFileSelector(fx);
+    if (!fileSelector) fileSelector = new (std::nothrow) CFileSelector(frame, &editorHost);
     if (fileSelector) fileSelector->setFrame(frame);  // our own dialog when the host has none
 
-    lastIdleTime = getTicks();
-    engine->refreshControls = 1;
+    lastIdleTime = guiTicks();
     isOpenFlag = true;
+    seenLayout = 0;
     refreshPins();
     restoreDisplayMode();
     return true;
@@ -156,6 +144,7 @@ void KelvoranEditor::close() {
     if (fileSelector) fileSelector->setFrame(nullptr);
     if (frame) frame->forget();
     frame = nullptr;
+    systemWindow = nullptr;
     mainScreen = nullptr;
     impulseScreen = nullptr;
     meterScreen = nullptr;
@@ -163,8 +152,11 @@ void KelvoranEditor::close() {
     for (CControl*& c : controls) c = nullptr;
     for (CParamDisplay*& d : displays) d = nullptr;
     for (CMenuButton*& m : presetMenus) m = nullptr;
-    AEffGUIEditor::close();
 }
+
+bool KelvoranEditor::onKeyDown(CKeyCode& key) { return frame && frame->onKeyDown(key) == 1; }
+
+bool KelvoranEditor::onKeyUp(CKeyCode& key) { return frame && frame->onKeyUp(key) == 1; }
 
 // ---- idle -------------------------------------------------------------------------
 
@@ -175,15 +167,20 @@ void KelvoranEditor::idle() {
     knobMode = (engine->bankHeader.preferenceFlags & 1) ? kRelativCircularMode : kLinearMode;
     refreshPins();
     if (meterScreen) meterScreen->setDirty();
-    const uint32_t now = getTicks();
+    const uint32_t now = guiTicks();
     const int32_t elapsed = int32_t(now - lastIdleTime);
     if (elapsed < 0 || elapsed >= int32_t(kIdlePeriodMs)) pacedStep();
-    AEffGUIEditor::idle();
+    // Modal loops (menus, the file dialog) idle the editor from inside the frame's idle.
+    if (!inFrameIdle && frame) {
+        inFrameIdle = true;
+        frame->idle();
+        inFrameIdle = false;
+    }
     if (isOpenFlag) runExportCountdown();
 }
 
 void KelvoranEditor::pacedStep() {
-    lastIdleTime = getTicks();
+    lastIdleTime = guiTicks();
     if (DisplayMailbox* m = engine->displayMailbox.load())
         m->wanted.store(1, std::memory_order_release);
     // No audio since the last step: trace here, as the block entry would.

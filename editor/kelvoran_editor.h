@@ -1,14 +1,17 @@
-// The editor object: it lives as long as the effect, builds the engine the effect
-// plays through, holds its lifetime bitmaps, and carries the window while one is open.
+// The editor object: it lives as long as the plug-in, shows the core's state, holds its
+// lifetime bitmaps, and carries the window while one is open. It knows nothing of plug-in
+// formats: values come from the core, changes go out through the editor host.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 
+#include "core/plugin_core.h"
+#include "editor/editor_host.h"
 #include "engine/tags.h"
-#include "gui/aeffguieditor.h"
 #include "gui/fileselector.h"
+#include "gui/frame.h"
 
 class CParamDisplay;
 class CTextEdit;
@@ -33,22 +36,30 @@ constexpr int kNumPresetMenus = 9;
 // The idle's paced step: redraws, tracing without audio, jog spring-back.
 constexpr uint32_t kIdlePeriodMs = 40;
 
-class KelvoranEditor : public AEffGUIEditor, public CControlListener {
+class KelvoranEditor : public VSTGUIEditorInterface,
+                       public CControlListener,
+                       public ParameterView {
 public:
-    // Registers itself as the effect's editor and builds the engine (left null when it
-    // cannot be allocated); the effect takes it from `engine` after constructing the editor.
-    explicit KelvoranEditor(AudioEffectX* effect);
-    ~KelvoranEditor() override;  // the engine belongs to the effect
+    // Registers itself as the core's view for as long as it lives.
+    KelvoranEditor(PluginCore& core, EditorHost& host);
+    ~KelvoranEditor() override;
 
+    // The window's size: the panel bitmap's.
+    const CRect& getRect() const { return rect; }
     // parent: the host's X11 window; null opens a headless frame (tests, screenshots).
-    bool open(void* parent) override;
-    void close() override;
-    void idle() override;
+    bool open(void* parent);
+    void close();
+    // The host's timer: paced redraws, tracing without audio, the window's events.
+    void idle();
+    void doIdleStuff() override { idle(); }
+    // Keys a host passes on from its own window; true when the editor used one.
+    bool onKeyDown(CKeyCode& key);
+    bool onKeyUp(CKeyCode& key);
     // Editor side of a parameter change: controls, displays and views follow. A change
     // that arrives on another thread than the window's (automation on the audio thread,
     // a host's worker) is kept and shown by the next idle, so controls are touched by
     // one thread only.
-    void setParameter(VstInt32 index, float value) override;
+    void setParameter(int index, float value) override;
     void valueChanged(CControl* control) override;
     // Only host parameters reach the host as gestures; commands do not. A gesture on a
     // screen that moves positions (main display, meter) brackets each position parameter
@@ -64,7 +75,10 @@ public:
     bool takeFreshTaps();
     // The working room as last published by whoever edited it.
     const Room& workingRoom();
-    AudioEffectX* effectX() const { return fx; }
+    PluginCore& core() const { return pluginCore; }
+    EditorHost& host() const { return editorHost; }
+    // A value as the core answers it.
+    float parameter(int index) const { return pluginCore.getParameter(index); }
     bool isWindowOpen() const { return isOpenFlag; }
     // The control of a tag while the window is open.
     CControl* controlFor(long tag) const {
@@ -73,8 +87,8 @@ public:
     CMenuButton* presetMenu(int index) const { return presetMenus[index]; }
     CTextEdit* programNameField() const { return nameField; }
 
-    ReverbEngine* engine = nullptr;
-    Exporter* exporter = nullptr;
+    ReverbEngine* engine = nullptr;  // the core's
+    Exporter* exporter = nullptr;    // the core's
     EditorPage page = pageNormal;
     uint32_t lastIdleTime = 0;
 
@@ -106,7 +120,7 @@ private:
     void restoreDisplayMode();
 
     // parameter sync
-    void applyParameter(VstInt32 index, float value);
+    void applyParameter(int index, float value);
     void applyDeferred();
     void reflect(long tag);
     void showQuantity(int param);
@@ -137,7 +151,12 @@ private:
 
     static constexpr int kLifetimeBitmaps = 23;
     CBitmap* bitmaps[kLifetimeBitmaps] = {};
-    AudioEffectX* fx = nullptr;
+    PluginCore& pluginCore;
+    EditorHost& editorHost;
+    CRect rect;
+    void* systemWindow = nullptr;
+    bool inFrameIdle = false;
+    uint32_t seenLayout = 0;  // the core's layout serial the pin menus show
 
     CControl* controls[kNumTags] = {};
     CParamDisplay* displays[kNumTags] = {};

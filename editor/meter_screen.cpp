@@ -29,7 +29,7 @@ void drawPart(CBitmap* b, CDrawContext* c, CRect r, CPoint offset = CPoint(0, 0)
 
 KLMeterScreen::KLMeterScreen(const CRect& size, KelvoranEditor* editor, COffscreenContext* image)
     : CControl(size, editor, tagMeterScreen),
-      clock(&AEffGUIEditor::getTicks),
+      clock(&guiTicks),
       editor(editor),
       engine(editor->engine),
       image(image) {

@@ -41,10 +41,10 @@ CMouseEventResult OptionsPage::onMouseDown(CPoint& where, const long& buttons) {
     knobMode.hitTest(x, y);
     dryValues.hitTest(x, y);
     back.hitTest(x, y);
-    uint8_t& flags = screen.engine().bankHeader.preferenceFlags;
-    flags = uint8_t((flags & ~(prefCircularKnobs | prefKeepDry)) |
-                    (knobMode.selected != 0 ? prefCircularKnobs : 0) |
-                    (dryValues.selected != 0 ? prefKeepDry : 0));
+    // The flags travel in the bank chunk: they change in the core's turn.
+    screen.editor().core().setPreferences(
+        uint8_t((knobMode.selected != 0 ? prefCircularKnobs : 0) |
+                (dryValues.selected != 0 ? prefKeepDry : 0)));
     if (back.selected >= 0) {
         back.selected = -1;
         screen.editor().setParameter(tagOptions, 0);

@@ -2,7 +2,7 @@
 // arrows, the preset files, and the pin menus that follow the speaker arrangements.
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -14,7 +14,6 @@
 #include "presets/factory.h"
 #include "presets/fxp.h"
 #include "resources/bitmaps.h"
-#include "vst/audioeffectx.h"
 
 namespace kelvoran {
 
@@ -24,30 +23,13 @@ const CRect kPresetMenuRect(8, 536, 60, 552);
 const CRect kNameFieldRect(68, 536, 268, 552);
 constexpr float kEntryLoad = 0, kEntrySave = 1;  // then "Reset current"
 
-// The speaker a pin menu chooses by default for output position j.
-constexpr VstInt32 kDefaultSpeaker[5] = {kSpeakerL, kSpeakerR, kSpeakerLs, kSpeakerRs, kSpeakerC};
-
-void setSpeaker(VstSpeakerProperties& s, const char* name, VstInt32 type) {
-    std::memset(&s, 0, sizeof s);
-    std::strncpy(s.name, name, sizeof s.name - 1);
-    s.type = type;
-}
-
-// What a pin menu shows for speaker k: its name, or where the host gave none, the
-// speaker's type, or its number. Every speaker gets an entry, so an entry's index is the
-// speaker index the pin parameter stores.
-std::string speakerLabel(const VstSpeakerProperties& s, VstInt32 k) {
-    const size_t length = strnlen(s.name, sizeof s.name);
-    if (length > 0) return std::string(s.name, length);
-    // Type 0 (mono) is also what a zeroed record says, so it shows as a number.
-    static const char* const kTypeNames[] = {"L", "R", "C", "LFE", "Ls", "Rs"};
-    if (s.type >= kSpeakerL && s.type <= kSpeakerRs) return kTypeNames[s.type - kSpeakerL];
-    return std::to_string(k + 1);
-}
-
-void fillMenu(COptionMenu* menu, const VstSpeakerArrangement* a) {
-    for (VstInt32 k = 0; k < a->numChannels; ++k)
-        menu->addEntry(speakerLabel(a->speakers[k], k).c_str());
+// Every speaker gets an entry, so an entry's index is the speaker index the pin stores.
+void fillMenu(COptionMenu* menu, const ChannelLayout& layout) {
+    const int shown = std::min<int>(layout.numChannels, ChannelLayout::kMaxChannels);
+    for (int k = 0; k < shown; ++k) {
+        char text[64];
+        menu->addEntry(speakerLabel(layout, k, text));
+    }
 }
 
 }  // namespace
@@ -102,8 +84,7 @@ void KelvoranEditor::createPresetMenus() {
     }
 }
 
-// Sub-menu k lists the programs of category k under their current names; the effect's
-// category commands count programs with the sizes written here.
+// Sub-menu k lists the programs of category k under their current names.
 void KelvoranEditor::rebuildPresetMenus() {
     for (int k = 0; k < kNumCategories; ++k) {
         CMenuButton* menu = presetMenus[k + 1];
@@ -111,10 +92,7 @@ void KelvoranEditor::rebuildPresetMenus() {
         menu->removeAllEntry();
         const Category& c = kCategories[k];
         for (int p = c.first; p < c.first + c.count; ++p)
-            menu->addEntry(
-                std::string(engine->programs[p].name, strnlen(engine->programs[p].name, kNameSize))
-                    .c_str());
-        engine->categoryCount[k] = c.count;
+            menu->addEntry(pluginCore.programName(p).c_str());
     }
     if (presetMenus[0]) presetMenus[0]->setValue(0);
 }
@@ -148,51 +126,28 @@ bool KelvoranEditor::choosePresetFile(bool save, std::string& path) {
 
 void KelvoranEditor::loadPreset() {
     std::string path;
-    if (!choosePresetFile(false, path)) return;
-    // A file that cannot be read leaves the program as it was. The program is written in
-    // turn with the host's switches and chunk loads; the reload goes through the effect.
-    bool loaded;
-    {
-        std::lock_guard<StateLock> turn(engine->stateLock);
-        loaded = loadProgramFile(engine->program(), path);
-    }
-    if (loaded) fx->setParameter(kReloadProgram, 0);
+    // A file that cannot be read leaves the program as it was.
+    if (choosePresetFile(false, path)) pluginCore.loadProgramFile(path);
 }
 
 void KelvoranEditor::savePreset() {
     std::string path;
     if (!choosePresetFile(true, path)) return;
-    if (!saveProgramFile(engine->program(), path)) {
+    if (!pluginCore.saveProgramFile(path)) {
         engine->messageCode = 1;  // the banner asks the user to check the file
         engine->messageTicks = 100;
     }
 }
 
-void KelvoranEditor::resetCurrentProgram() {
-    {
-        std::lock_guard<StateLock> turn(engine->stateLock);
-        KelvoranProgram& p = engine->program();
-        p.numWalls = 0;
-        fillFactoryProgram(p, engine->currentProgram);
-    }
-    fx->setParameter(kReloadProgram, 0);
-}
+void KelvoranEditor::resetCurrentProgram() { pluginCore.resetProgram(); }
 
 void KelvoranEditor::renameProgram() {
     if (!nameField) return;
-    {
-        std::lock_guard<StateLock> turn(engine->stateLock);
-        char* stored = engine->program().name;
-        std::memset(stored, 0, kNameSize);
-        std::strncpy(stored, nameField->getText().c_str(), kNameSize - 1);
-    }
+    pluginCore.setProgramName(nameField->getText().c_str());
     rebuildPresetMenus();
 }
 
-std::string KelvoranEditor::currentProgramName() const {
-    const char* name = engine->program().name;
-    return std::string(name, strnlen(name, kNameSize));
-}
+std::string KelvoranEditor::currentProgramName() const { return pluginCore.programName(); }
 
 void KelvoranEditor::showProgramName() {
     if (nameField) nameField->setText(currentProgramName().c_str());
@@ -200,57 +155,28 @@ void KelvoranEditor::showProgramName() {
 
 // ---- pins ----------------------------------------------------------------------------
 
+// The pin menus list the speakers the core's layout has now: the host's, or ours.
 void KelvoranEditor::refreshPins() {
-    ReverbEngine& e = *engine;
-    if (!e.refreshControls || !e.inputArrangement || !e.outputArrangement) return;
-    VstSpeakerArrangement& in = *e.inputArrangement;
-    VstSpeakerArrangement& out = *e.outputArrangement;
-    const int choice = e.outputsChoice;
-    if (e.layoutChanged == 0) {
-        // Our own arrangements: stereo in, 2, 4 or 5 outputs by the outputs choice.
-        in.numChannels = 2;
-        setSpeaker(in.speakers[0], "L", kSpeakerL);
-        setSpeaker(in.speakers[1], "R", kSpeakerR);
-        setSpeaker(out.speakers[0], "L", kSpeakerL);
-        setSpeaker(out.speakers[1], "R", kSpeakerR);
-        out.numChannels = 2;
-        if (choice >= 1) {
-            setSpeaker(out.speakers[2], "3", kSpeakerLs);
-            setSpeaker(out.speakers[3], "4", kSpeakerRs);
-            out.numChannels = 4;
-        }
-        if (choice >= 2) {
-            setSpeaker(out.speakers[4], "5", kSpeakerC);
-            out.numChannels = 5;
-        }
-    }
-    int outputs = out.numChannels;
-    if (outputs >= 2 && choice == 0) outputs = 2;
-    if (outputs > 4 && choice == 1) outputs = 4;
-    e.numOutputs = outputs;
-
+    const uint32_t serial = pluginCore.layoutSerial();
+    if (serial == seenLayout) return;
+    seenLayout = serial;
+    const ChannelLayout in = pluginCore.inputLayout();
+    const ChannelLayout out = pluginCore.outputLayout();
+    const int outputs = pluginCore.renderedOutputs();
     for (int i = 0; i < 2; ++i) {
         auto* menu = static_cast<COptionMenu*>(controls[kSpeakerIn1 + i]);
         if (!menu) continue;
         menu->removeAllEntry();
-        if (i < in.numChannels) fillMenu(menu, &in);
+        if (i < in.numChannels) fillMenu(menu, in);
         setParameter(kSpeakerIn1 + i, 0);
     }
     for (int j = 0; j < 5; ++j) {
         auto* menu = static_cast<COptionMenu*>(controls[kSpeakerOut1 + j]);
         if (!menu) continue;
         menu->removeAllEntry();
-        if (j < outputs) fillMenu(menu, &out);
-        for (VstInt32 k = 0; k < out.numChannels; ++k) {
-            if (out.speakers[k].type == kDefaultSpeaker[j]) {
-                fx->setParameter(kSpeakerOut1 + j, float(k));
-                break;
-            }
-        }
+        if (j < outputs) fillMenu(menu, out);
+        setParameter(kSpeakerOut1 + j, 0);
     }
-    e.updateSurroundGains();
-    ++e.roomSerial;
-    e.refreshControls = 0;
 }
 
 }  // namespace kelvoran

@@ -46,7 +46,6 @@ ReverbEngine::ReverbEngine(BankFill fillBank) {
         t.source = &source1X;
         t.traceSerial = -1;
     }
-    refreshControls = 1;
     numOutputs = 2;
     viewDirty = 1;
     std::memset(&bank.header, 0, sizeof bank.header);
@@ -99,7 +98,6 @@ void ReverbEngine::switchProgram(int index, float rate) {
 
 void ReverbEngine::markRestarted() {
     viewDirty = 1;
-    refreshControls = 1;
     programChanged = 1;
     programLoading = 0;
 }

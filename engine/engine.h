@@ -10,8 +10,6 @@
 #include "engine/params.h"
 #include "engine/program.h"
 
-struct VstSpeakerArrangement;
-
 namespace kelvoran {
 
 class Diffuser;
@@ -136,16 +134,11 @@ struct ReverbEngine {
     RayTap taps[kMaxTaps];
     RayPath rayPaths[kMaxTaps];
     Diffuser* diffuser = nullptr;
-    Relaxed<int32_t> categoryCount[8];
     int32_t writePos = 0;
     float rayStepCos = 1, rayStepSin = 0;
     Relaxed<int32_t> reverseBase;
-    Relaxed<uint8_t> layoutChanged;
-    Relaxed<uint8_t> refreshControls;
     Relaxed<uint8_t> programChanged;
     Relaxed<int32_t> roomSerial;
-    VstSpeakerArrangement* inputArrangement = nullptr;
-    VstSpeakerArrangement* outputArrangement = nullptr;
     Relaxed<int32_t> numOutputs;
     Relaxed<int32_t> numInputs;
     Relaxed<float> sampleRate;

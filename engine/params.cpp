@@ -99,7 +99,7 @@ void ReverbEngine::applyParameter(int index, float x) {
             updateSurroundGains();
             break;
         case kStereo: {
-            if (inputArrangement && numInputs == 1) x = 0;
+            if (numInputs == 1) x = 0;  // a mono input has one source
             storeSlot(p.slot[parStereoOnOff], x);
             stereoSources = toInt(x);
             // The table is rebuilt by whichever thread traces next, never under a running trace.
@@ -132,7 +132,6 @@ void ReverbEngine::applyParameter(int index, float x) {
         }
         case kSurround:
             outputsChoice = toInt(x);
-            refreshControls = 1;
             break;
         case tagMirror: mirrorDrawing = x; break;
         case tagClear:

@@ -77,13 +77,47 @@ void AEffGUIEditor::endEdit(long index) {
     if (AudioEffectX* e = effectX(effect)) e->endEdit((VstInt32)index);
 }
 
-uint32_t AEffGUIEditor::getTicks() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (uint32_t)((uint64_t)t.tv_sec * 1000u + (uint64_t)t.tv_nsec / 1000000u);
-}
+uint32_t AEffGUIEditor::getTicks() { return guiTicks(); }
 
 // ---- the file selector of an effect ------------------------------------------
+
+int hostFileDialog(AudioEffectX* effect, FileSelectRequest& request) {
+    char canDo[] = "openFileSelector";
+    if (!effect || !effect->canHostDo(canDo)) return -1;
+    // One type per extension (hosts on case-sensitive file systems match them as
+    // written), then every file when the request offers it.
+    VstFileType types[8];
+    std::memset(types, 0, sizeof(types));
+    VstInt32 count = 0;
+    auto addType = [&](const std::string& name, const std::string& extension) {
+        if (count >= VstInt32(sizeof types / sizeof types[0])) return;
+        VstFileType& t = types[count++];
+        std::snprintf(t.name, sizeof t.name, "%s", name.c_str());
+        std::snprintf(t.dosType, sizeof t.dosType, "%s", extension.c_str());
+        std::snprintf(t.unixType, sizeof t.unixType, "%s", extension.c_str());
+    };
+    for (const std::string& extension : request.extensions)
+        addType(request.filterName, extension);
+    if (request.allFilesChoice && count > 0) addType("All files", "*");
+    VstFileSelect select;
+    std::memset(&select, 0, sizeof(select));
+    select.command = request.save ? kVstFileSave : kVstFileLoad;
+    select.type = kVstFileType;
+    select.nbFileTypes = count;
+    select.fileTypes = count ? types : nullptr;
+    std::strncpy(select.title, request.title.c_str(), sizeof(select.title) - 1);
+    std::string initial = request.initialPath;
+    select.initialPath = initial.empty() ? nullptr : &initial[0];
+    char path[2048] = {0};
+    select.returnPath = path;
+    select.sizeReturnPath = sizeof(path) - 1;
+    const bool shown = effect->openFileSelector(&select);
+    const bool chosen = shown && path[0] != 0;
+    if (chosen) request.returnPath = path;
+    if (shown) effect->closeFileSelector(&select);
+    return chosen ? 1 : 0;
+}
+
 
 namespace {
 
@@ -91,43 +125,7 @@ namespace {
 class EffectFileHost : public CFileSelectorHost {
 public:
     explicit EffectFileHost(AudioEffectX* e) : effect(e) {}
-
-    int hostSelectFile(FileSelectRequest& request) override {
-        char canDo[] = "openFileSelector";
-        if (!effect || !effect->canHostDo(canDo)) return -1;
-        // One type per extension (hosts on case-sensitive file systems match them as
-        // written), then every file when the request offers it.
-        VstFileType types[8];
-        std::memset(types, 0, sizeof(types));
-        VstInt32 count = 0;
-        auto addType = [&](const std::string& name, const std::string& extension) {
-            if (count >= VstInt32(sizeof types / sizeof types[0])) return;
-            VstFileType& t = types[count++];
-            std::snprintf(t.name, sizeof t.name, "%s", name.c_str());
-            std::snprintf(t.dosType, sizeof t.dosType, "%s", extension.c_str());
-            std::snprintf(t.unixType, sizeof t.unixType, "%s", extension.c_str());
-        };
-        for (const std::string& extension : request.extensions)
-            addType(request.filterName, extension);
-        if (request.allFilesChoice && count > 0) addType("All files", "*");
-        VstFileSelect select;
-        std::memset(&select, 0, sizeof(select));
-        select.command = request.save ? kVstFileSave : kVstFileLoad;
-        select.type = kVstFileType;
-        select.nbFileTypes = count;
-        select.fileTypes = count ? types : nullptr;
-        std::strncpy(select.title, request.title.c_str(), sizeof(select.title) - 1);
-        std::string initial = request.initialPath;
-        select.initialPath = initial.empty() ? nullptr : &initial[0];
-        char path[2048] = {0};
-        select.returnPath = path;
-        select.sizeReturnPath = sizeof(path) - 1;
-        const bool shown = effect->openFileSelector(&select);
-        const bool chosen = shown && path[0] != 0;
-        if (chosen) request.returnPath = path;
-        if (shown) effect->closeFileSelector(&select);
-        return chosen ? 1 : 0;
-    }
+    int hostSelectFile(FileSelectRequest& request) override { return hostFileDialog(effect, request); }
 
 private:
     AudioEffectX* effect;

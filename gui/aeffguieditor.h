@@ -5,6 +5,13 @@
 #include "gui/frame.h"
 #include "vst/aeffeditor.h"
 
+struct FileSelectRequest;
+class AudioEffectX;
+
+// The host's own file dialog through the VST 2 file-selector request: 1 chosen, 0
+// cancelled, -1 when the host has none.
+int hostFileDialog(AudioEffectX* effect, FileSelectRequest& request);
+
 class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface {
 public:
     explicit AEffGUIEditor(AudioEffect* effect);

@@ -3,6 +3,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <ctime>
+
+uint32_t guiTicks() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint32_t)((uint64_t)t.tv_sec * 1000u + (uint64_t)t.tv_nsec / 1000000u);
+}
 
 CFrame::CFrame(const CRect& rect, void* window, VSTGUIEditorInterface* owner)
     : CView(rect), editor(owner), systemWindow(window) {

@@ -2,6 +2,7 @@
 // and key events, redraws dirty views when idle and shows them either in an
 // X11 child window of the host's window or in an image (headless).
 #pragma once
+#include <cstdint>
 
 #include <functional>
 #include <vector>
@@ -24,6 +25,9 @@ protected:
     CFrame* frame = nullptr;
     long knobMode = kLinearMode;
 };
+
+// Milliseconds of a monotonic clock, wrapping at 2^32: idle pacing and meter decay.
+uint32_t guiTicks();
 
 // Where a frame's pixels go and where its events come from.
 class FramePlatform {

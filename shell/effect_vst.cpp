@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
-#include "editor/kelvoran_editor.h"
-#include "shell/host_turn.h"
+#include "shell/vst_editor.h"
 
 namespace kelvoran {
 
@@ -27,13 +25,34 @@ constexpr OutputPin kOutputPins[] = {
     {"LFE", false},    {"Stereo Back", true}, {"5.1 Out", false},
 };
 
+SpeakerRole roleOf(VstInt32 type) {
+    switch (type) {
+        case kSpeakerL: return SpeakerRole::left;
+        case kSpeakerR: return SpeakerRole::right;
+        case kSpeakerC: return SpeakerRole::centre;
+        case kSpeakerLfe: return SpeakerRole::lfe;
+        case kSpeakerLs: return SpeakerRole::surroundLeft;
+        case kSpeakerRs: return SpeakerRole::surroundRight;
+        default: return SpeakerRole::other;
+    }
+}
+
+ChannelLayout layoutOf(const VstSpeakerArrangement& a) {
+    ChannelLayout layout;
+    layout.numChannels = a.numChannels;
+    for (int k = 0; k < a.numChannels && k < ChannelLayout::kMaxChannels; ++k) {
+        layout.role[k] = roleOf(a.speakers[k].type);
+        std::snprintf(layout.name[k], sizeof layout.name[k], "%.*s",
+                      int(sizeof a.speakers[k].name), a.speakers[k].name);
+    }
+    return layout;
+}
+
 }  // namespace
 
 EffectVST::EffectVST(audioMasterCallback host) : AudioEffectX(host, kNumPrograms, kNumParameters) {
-    // The editor builds the engine; we take it from the editor and keep the editor as ours.
-    auto* kelvoran = new KelvoranEditor(this);
-    setEditor(kelvoran);
-    engine = kelvoran->engine;
+    engine = core.engine;
+    core.setHost(this);
     setUniqueID(
         vstFourCC(kEffectIdChars[0], kEffectIdChars[1], kEffectIdChars[2], kEffectIdChars[3]));
     programsAreChunks(true);
@@ -42,118 +61,50 @@ EffectVST::EffectVST(audioMasterCallback host) : AudioEffectX(host, kNumPrograms
     canProcessReplacing(true);
     canMono(true);
     if (!engine) return;  // the entry point gives the host nothing
-    deallocateArrangement(&engine->inputArrangement);
-    deallocateArrangement(&engine->outputArrangement);
-    allocateArrangement(&engine->outputArrangement, 6);
-    if (engine->outputArrangement) engine->outputArrangement->type = kSpeakerArr51;
-    engine->numOutputs = 2;
-    allocateArrangement(&engine->inputArrangement, 2);
-    if (engine->inputArrangement) engine->inputArrangement->type = kSpeakerArrStereo;
-    engine->numInputs = 2;
-    curProgram = 0;
-    setProgram(0);
-    engine->setProgramAndRate(curProgram, sampleRate);
-    engine->resetSignalPath();
+    setEditor(new VstEditor(this, core));
+    allocateArrangement(&outputArrangement, 6);
+    if (outputArrangement) outputArrangement->type = kSpeakerArr51;
+    allocateArrangement(&inputArrangement, 2);
+    if (inputArrangement) inputArrangement->type = kSpeakerArrStereo;
     AudioEffectX::resume();
 }
 
 EffectVST::~EffectVST() {
-    if (engine) {
-        deallocateArrangement(&engine->inputArrangement);
-        deallocateArrangement(&engine->outputArrangement);
-    }
-    // The editor goes before the engine it was built around.
+    deallocateArrangement(&inputArrangement);
+    deallocateArrangement(&outputArrangement);
+    // The editor goes before the core it shows.
     delete editor;
     editor = nullptr;
-    delete engine;
 }
 
-KelvoranEditor* EffectVST::kelvoranEditor() { return static_cast<KelvoranEditor*>(editor); }
-
-// ---- threads ---------------------------------------------------------------------------
-
-bool EffectVST::onAudioThread() const {
-    return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
-void EffectVST::catchUp() {
-    takeQueued();
-    runWaitingCommand(Where::hostTurn);
-}
-
-void EffectVST::runWaitingCommand(Where where) {
-    const uint64_t command = waitingCommand.exchange(0);
-    if (!command) return;
-    const uint32_t bits = uint32_t(command);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    runCommand(VstInt32(command >> 32) - 1, value, where);
-}
-
-// Between two blocks on the audio thread, everything only tried: a command that finds the
-// state, the taps or the block entry taken by another thread waits for a later block.
-void EffectVST::switchBetweenBlocks() {
-    FlagScope block(engine->inBlock);  // a pause begun elsewhere now waits for this
-    if (!engine->ready.load()) return;
-    if (!engine->stateLock.tryTake()) return;
-    std::unique_lock<TryLock> taps(engine->tapsLock, std::try_to_lock);
-    if (taps.owns_lock()) {
-        takeQueued();
-        runWaitingCommand(Where::betweenBlocks);
-    }
-    engine->stateLock.release();
+KelvoranEditor* EffectVST::kelvoranEditor() {
+    auto* adapter = static_cast<VstEditor*>(editor);
+    return adapter ? &adapter->view() : nullptr;
 }
 
 // ---- state -----------------------------------------------------------------------------
 
-void EffectVST::suspend() {
-    if (!engine) return;
-    HostTurn turn(*this);
-    engine->setProgramAndRate(curProgram, sampleRate);
-}
+void EffectVST::suspend() { core.suspend(); }
 
 void EffectVST::resume() {
-    if (!engine) return;
-    {
-        HostTurn turn(*this);
-        engine->setProgramAndRate(curProgram, sampleRate);
-        engine->resetSignalPath();
-    }
-    AudioEffectX::resume();
+    core.resume();
+    if (engine) AudioEffectX::resume();
 }
 
-// Reaches the engine at the next suspend, resume, program change or chunk load.
 void EffectVST::setSampleRate(float rate) {
     if (!engine) return;
-    HostTurn turn(*this);
+    core.setSampleRate(rate);
     sampleRate = rate;
 }
 
 void EffectVST::setBlockSize(VstInt32 size) {
     if (!engine) return;
-    HostTurn turn(*this);
+    core.setBlockSize(size);
     blockSize = size;
-    engine->blockSize = size;
 }
 
 void EffectVST::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (!engine || !outputs || sampleFrames <= 0) return;
-    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    takeQueuedIfFree();
-    if (waitingCommand.load()) {
-        switchBetweenBlocks();
-        takeQueuedIfFree();  // what others left while this thread held the state
-    }
-    // The engine writes only the outputs it uses, and none while it is paused; the host
-    // must still get silence on the others. An output that is also an input buffer
-    // (in-place hosts) is left for the engine, which reads its input first.
-    for (int k = 0; k < cEffect.numOutputs; ++k) {
-        float* out = outputs[k];
-        bool isInput = false;
-        for (int i = 0; inputs && i < cEffect.numInputs; ++i) isInput |= inputs[i] == out;
-        if (out && !isInput) std::memset(out, 0, sizeof(float) * sampleFrames);
-    }
-    engine->processBlock(inputs, outputs, sampleFrames, cEffect.numInputs, cEffect.numOutputs);
+    core.process(inputs, outputs, sampleFrames, cEffect.numInputs, cEffect.numOutputs);
 }
 
 // ---- pins and speakers --------------------------------------------------------------------
@@ -177,7 +128,6 @@ bool EffectVST::getOutputProperties(VstInt32 index, VstPinProperties* p) {
 
 bool EffectVST::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) {
     if (!engine || !input || !output) return false;
-    HostTurn turn(*this);
     // A record that cannot be copied changes nothing.
     if (input->numChannels < 0 || output->numChannels < 0) return false;
     VstSpeakerArrangement* newOutput = nullptr;
@@ -191,22 +141,22 @@ bool EffectVST::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerAr
         return false;
     }
     if (!inputTaken) newInput->type = kSpeakerArr51;
-    // The host may hand back our own records, so the old ones go only after copying.
-    std::swap(engine->inputArrangement, newInput);
-    std::swap(engine->outputArrangement, newOutput);
+    {
+        // The host may hand back our own records, so the old ones go only after copying.
+        PluginCore::Turn turn(core);
+        std::swap(inputArrangement, newInput);
+        std::swap(outputArrangement, newOutput);
+        core.setLayout(layoutOf(*inputArrangement), layoutOf(*outputArrangement));
+    }
     deallocateArrangement(&newInput);
     deallocateArrangement(&newOutput);
-    engine->layoutChanged = 1;
-    engine->refreshControls = 1;
-    engine->numInputs = engine->inputArrangement->numChannels;
-    engine->numOutputs = engine->outputArrangement->numChannels;
     return inputTaken;
 }
 
 bool EffectVST::getSpeakerArrangement(VstSpeakerArrangement** input,
                                       VstSpeakerArrangement** output) {
-    *input = engine ? engine->inputArrangement : nullptr;
-    *output = engine ? engine->outputArrangement : nullptr;
+    *input = engine ? inputArrangement : nullptr;
+    *output = engine ? outputArrangement : nullptr;
     return true;
 }
 

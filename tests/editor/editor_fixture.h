@@ -34,7 +34,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    KelvoranEditor& editor() { return *static_cast<KelvoranEditor*>(effect->getEditor()); }
+    KelvoranEditor& editor() { return *effect->kelvoranEditor(); }
     ReverbEngine& engine() { return *effect->engine; }
     CFrame* frame() { return editor().getFrame(); }
     void open() { ASSERT_TRUE(editor().open(nullptr)); }

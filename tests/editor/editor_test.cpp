@@ -235,7 +235,7 @@ TEST_F(EditorWindow, PresetMenuCategoriesAndArrowsChoosePrograms) {
     auto* vocals = editor().presetMenu(8);
     EXPECT_EQ(vocals->getNbEntries(), 14);
     EXPECT_STREQ(vocals->getEntryText(13), engine().programs[89].name);
-    EXPECT_EQ(engine().categoryCount[6], 19);
+    EXPECT_EQ(kCategories[6].count, 19);
 }
 
 TEST_F(EditorWindow, ResetCurrentRestoresTheFactoryProgram) {
@@ -459,8 +459,8 @@ namespace {
 TEST(TwoEditors, InstancesWithOpenWindowsStayIndependent) {
     hostLog() = {};
     EffectVST a(hostCallback), b(hostCallback);
-    auto& ea = *static_cast<KelvoranEditor*>(a.getEditor());
-    auto& eb = *static_cast<KelvoranEditor*>(b.getEditor());
+    auto& ea = *a.kelvoranEditor();
+    auto& eb = *b.kelvoranEditor();
     ASSERT_TRUE(ea.open(nullptr));
     ASSERT_TRUE(eb.open(nullptr));
     a.setParameter(tagEqView, 1);

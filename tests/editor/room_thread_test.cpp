@@ -26,7 +26,7 @@ struct EditingWhileAudioPlays {
     KelvoranEditor& editor;
     std::unique_ptr<AudioThread> audio;
 
-    EditingWhileAudioPlays() : editor(*static_cast<KelvoranEditor*>(effect.getEditor())) {
+    EditingWhileAudioPlays() : editor(*effect.kelvoranEditor()) {
         hostLog() = {};
         effect.resume();
         if (editor.open(nullptr)) audio = std::make_unique<AudioThread>(effect, 1, 0.0);

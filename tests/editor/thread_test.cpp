@@ -18,7 +18,7 @@ TEST(EditorThreads, AudioIdleAndHostChangesTogether) {
     effect->setSampleRate(44100);
     effect->setBlockSize(256);
     effect->resume();
-    auto* editor = static_cast<KelvoranEditor*>(effect->getEditor());
+    auto* editor = effect->kelvoranEditor();
     std::atomic<bool> stop{false}, finite{true};
     std::atomic<long> blocks{0}, idles{0}, changes{0};
 

@@ -222,7 +222,7 @@ TEST_F(PluginWindow, KnobDragReachesTheHostAndTheWindowMatchesTheHeadlessEditor)
     // The same editor rendered headless by the same code, linked into this test.
     hostLog() = {};
     auto* reference = new EffectVST(hostCallback);
-    auto* editor = static_cast<KelvoranEditor*>(reference->getEditor());
+    auto* editor = reference->kelvoranEditor();
     ASSERT_TRUE(editor->open(nullptr));
     editor->getFrame()->redraw();
     editor->getFrame()->idle();
@@ -334,7 +334,7 @@ public:
         openEditor();
         for (int p = 0; p < kNumParameters; ++p) before[p] = owner->getParameter(p);
     }
-    KelvoranEditor& editor() { return *static_cast<KelvoranEditor*>(owner->getEditor()); }
+    KelvoranEditor& editor() { return *owner->kelvoranEditor(); }
     ReverbEngine& engine() { return *owner->engine; }
     KLAnimScreen& screen() { return *editor().mainScreen; }
     CControl* control(long tag) { return editor().controlFor(tag); }

@@ -113,13 +113,10 @@ TEST(ParameterApplication, SpeakerMinusOneKeepsSlotAndPinButRetraces) {
 
 TEST(ParameterApplication, StereoOnAMonoHostInputStoresZero) {
     auto e = makeEngine();
-    int dummy;
-    e->inputArrangement = reinterpret_cast<VstSpeakerArrangement*>(&dummy);
     e->numInputs = 1;
     e->applyParameter(24, 1.0f);
     EXPECT_EQ(e->program().slot[parStereoOnOff], 0.0f);
     EXPECT_EQ(e->stereoSources, 0);
-    e->inputArrangement = nullptr;
 }
 
 TEST(ParameterApplication, EqFrequencyLimitsAtTwoRates) {

@@ -7,7 +7,7 @@
 
 #include "engine/tags.h"
 #include "shell/effect_vst.h"
-#include "shell/parameters.h"
+#include "core/parameter_text.h"
 
 namespace kelvoran::tools {
 

@@ -4,7 +4,7 @@
 
 #include "engine/params.h"
 #include "shell/effect_vst.h"
-#include "shell/parameters.h"
+#include "core/parameter_text.h"
 #include "tools/kelvoran/choices.h"
 #include "tools/kelvoran/command.h"
 

@@ -11,7 +11,7 @@
 #include "tools/kelvoran/choices.h"
 #include "tools/kelvoran/command.h"
 #include "tools/kelvoran/host.h"
-#include "vst/audioeffect.h"
+#include "shell/effect_vst.h"
 
 namespace kelvoran::tools {
 
@@ -60,8 +60,8 @@ int runScreenshot(const Options& o) {
     host.setProgram(program);
     playBurst(host);
 
-    auto* effect = static_cast<AudioEffect*>(host.effect->object);
-    auto* editor = static_cast<KelvoranEditor*>(effect->getEditor());
+    auto* effect = dynamic_cast<EffectVST*>(static_cast<AudioEffect*>(host.effect->object));
+    auto* editor = effect ? effect->kelvoranEditor() : nullptr;
     if (!editor || !editor->open(nullptr)) return fail("the editor could not be opened", kExitFile);
     editor->setParameter(page->tag, page->value);
     // A few paced idle steps: the views pick up the tracer's copy and draw.

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     effect.setProgram(current);
     const KelvoranProgram before = engine.programs[current];
 
-    const bool loaded = effect.loadProgramImage(data, size);
+    const bool loaded = effect.core.loadProgramImage(data, size);
     check(loaded == (size > size_t(kFxpHeaderSize)));
     check(effect.getProgram() == current);
     const KelvoranProgram& after = engine.programs[current];
