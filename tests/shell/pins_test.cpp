@@ -176,3 +176,40 @@ TEST(Speakers, OneInputChannelMakesTheInputMono) {
     p.set(24, 1.0f);
     EXPECT_EQ(p.get(24), 0.0f);
 }
+
+// The outputs choice and the host's layout decide which outputs carry the reverb,
+// whether or not an editor was ever opened.
+TEST(Speakers, OutputsChoiceAndHostLayoutDecideTheRenderedOutputsWithOrWithoutAnEditor) {
+    struct Case {
+        const char* what;
+        bool announce51;
+        float choice;  // parameter 46: 0 two, 1 four, 2 five outputs
+        bool heard[6];
+    };
+    const Case cases[] = {
+        {"5 outputs, nothing announced", false, 2, {true, true, true, true, true, false}},
+        {"2 outputs on a 5.1 host", true, 0, {true, true, false, false, false, false}},
+        // L, R, C, LFE, Ls, Rs: the surround pair goes to the host's surround speakers.
+        {"4 outputs on a 5.1 host", true, 1, {true, true, false, false, true, true}},
+        {"2 outputs, nothing announced", false, 0, {true, true, false, false, false, false}},
+    };
+    for (const Case& c : cases)
+        for (bool withEditor : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (withEditor ? ", editor open" : ", no editor"));
+            Instance p;
+            if (c.announce51) {
+                VstSpeakerArrangement in = arrangement(kSpeakerArrStereo, 2),
+                                      out = arrangement(kSpeakerArr51, 6);
+                ASSERT_EQ(offer(p, &in, &out), 1);
+            }
+            p.set(46, c.choice);
+            if (withEditor) {
+                ASSERT_EQ(p.dispatch(effEditOpen), 1);  // headless: no parent window
+                for (int i = 0; i < 5; ++i) p.dispatch(effEditIdle);
+            }
+            const Channels out = p.impulse(44100);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(peak(out[k]) > 1e-4f, c.heard[k]) << "output " << k + 1;
+            if (withEditor) p.dispatch(effEditClose);
+        }
+}
