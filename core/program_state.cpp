@@ -102,7 +102,7 @@ bool PluginCore::setChunk(const void* data, int size, bool isPreset) {
     std::memcpy(&engine->bank, taken.get(), sizeof(BankImage));
     loadProgram(this->program(), Where::hostTurn);
     engine->setProgramAndRate(this->program(), sampleRate());
-    engine->viewDirty = 1;
+    engine->view.viewDirty = 1;
     return true;
 }
 

@@ -61,7 +61,7 @@ void KLAnimScreen::draw(CDrawContext* context) {
     }
     eq.temporaryViewTest();
     const bool modeChanged = displayMode != drawnMode;
-    if (engine_->viewDirty || modeChanged) {
+    if (engine_->view.viewDirty || modeChanged) {
         scene.releaseGeometry();
         if (displayMode == mode3D) scene.buildGeometry();
         if (modeChanged) {
@@ -80,9 +80,9 @@ void KLAnimScreen::draw(CDrawContext* context) {
 // Modes 0 to 2 keep an image of their own and draw their extras over it.
 void KLAnimScreen::drawImageMode(CDrawContext* context) {
     KLFace* face = faceForMode(drawnMode);
-    if (engine_->viewDirty || drawnMode == mode3D) {
+    if (engine_->view.viewDirty || drawnMode == mode3D) {
         if (face) face->buildImage(offscreen_);
-        engine_->viewDirty = 0;
+        engine_->view.viewDirty = 0;
     }
     offscreen_->copyFrom(context, size);
     context->setClipRect(size);
@@ -93,17 +93,17 @@ void KLAnimScreen::commonTail(CDrawContext* context) {
     sourcePhase = (sourcePhase + 2) & 15;
     listenerPhase = (listenerPhase + 15) & 15;
     drawBanner(context);
-    if (engine_->overlayTicks != 0) {
-        engine_->overlayTicks = engine_->overlayTicks - 1;
-        if (engine_->overlayTicks == 0) engine_->overlayMode = 0;
+    if (engine_->view.overlayTicks != 0) {
+        engine_->view.overlayTicks = engine_->view.overlayTicks - 1;
+        if (engine_->view.overlayTicks == 0) engine_->view.overlayMode = 0;
     }
     context->resetClipRect();
 }
 
 // The one message the user ever sees; it blinks and goes away after messageTicks redraws.
 void KLAnimScreen::drawBanner(CDrawContext* context) {
-    const int32_t code = engine_->messageCode;
-    const int32_t ticks = engine_->messageTicks;
+    const int32_t code = engine_->view.messageCode;
+    const int32_t ticks = engine_->view.messageTicks;
     if (code == 0 || ticks == 0) return;
     if (ticks % 16 != 0) {
         context->setFillColor(MakeCColor(95, 0, 0));
@@ -114,7 +114,7 @@ void KLAnimScreen::drawBanner(CDrawContext* context) {
         if (code > 0 && code < kNumMessages)
             context->drawString(kMessages[code], banner, false, kCenterText);
     }
-    engine_->messageTicks = ticks - 1;
+    engine_->view.messageTicks = ticks - 1;
 }
 
 CMouseEventResult KLAnimScreen::onMouseDown(CPoint& where, const long& buttons) {

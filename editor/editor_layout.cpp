@@ -281,7 +281,7 @@ void KelvoranEditor::createScreens() {
 
     auto* mainImage = new (std::nothrow) COffscreenContext(frame, 408, 408, kBlackCColor);
     mainScreen = new (std::nothrow)
-        KLAnimScreen(CRect(8, 8, 416, 416), this, mainImage, engine->displayMode);
+        KLAnimScreen(CRect(8, 8, 416, 416), this, mainImage, engine->view.displayMode);
     if (mainScreen) {
         controls[tagMainScreen] = mainScreen;
         frame->addView(mainScreen);

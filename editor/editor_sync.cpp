@@ -94,13 +94,14 @@ void KelvoranEditor::setControl(long tag, float value) {
 }
 
 void KelvoranEditor::setDisplayMode(int32_t mode) {
-    engine->displayMode = mode;
-    engine->viewDirty = 1;
+    rememberView(mode);
+    engine->view.displayMode = mode;
+    engine->view.viewDirty = 1;
     if (mainScreen) mainScreen->displayMode = mode;
 }
 
 void KelvoranEditor::applyPage() {
-    engine->viewDirty = 1;
+    engine->view.viewDirty = 1;
     setControl(tagManual, page == pageHelp ? 1.f : 0.f);
     setControl(tagOptions, page == pageOptions ? 1.f : 0.f);
     if (page != pageNormal && mainScreen) mainScreen->setDirty();

@@ -180,19 +180,19 @@ void EqView::drawScales(CDrawContext* c) {
 
 void EqView::temporaryViewTest() {
     ReverbEngine& engine = screen.engine();
-    if (engine.overlayTicks == 0 || engine.overlayMode != 3) return;
+    if (engine.view.overlayTicks == 0 || engine.view.overlayMode != 3) return;
     if (screen.savedMode < 0) {
         const int32_t shown = screen.drawnMode < 0 ? screen.displayMode : screen.drawnMode;
         if (shown == modeEq) {
-            engine.overlayTicks = 0;
+            engine.view.overlayTicks = 0;
         } else {
             screen.savedMode = shown;
             screen.displayMode = modeEq;
         }
-    } else if (engine.overlayTicks == 1) {
+    } else if (engine.view.overlayTicks == 1) {
         screen.displayMode = screen.savedMode;
         screen.savedMode = -1;
-        engine.viewDirty = 1;
+        engine.view.viewDirty = 1;
     }
 }
 
@@ -222,7 +222,7 @@ CMouseEventResult EqView::onMouseDown(CPoint& where, const long& buttons) {
     clickY = where.v;
     last = where;
     screen.beginEdit();
-    screen.engine().viewDirty = 1;
+    screen.engine().view.viewDirty = 1;
     screen.setDirty();
     return kMouseEventHandled;
 }
@@ -253,7 +253,7 @@ CMouseEventResult EqView::onMouseMoved(CPoint& where, const long& buttons) {
 
 CMouseEventResult EqView::onMouseUp(CPoint&, const long&) {
     selectedBand = -1;
-    screen.engine().viewDirty = 1;
+    screen.engine().view.viewDirty = 1;
     screen.setDirty();
     screen.endEdit();
     return kMouseEventHandled;

@@ -27,7 +27,7 @@ void ExportPage::draw(CDrawContext* context) {
     if (CBitmap* back = screen.editor().bitmap(kBmpExportPage))
         back->draw(image, CRect(0, 0, 408, 408));
     for (ChoiceRow* row : {&rate, &format, &files, &normalise, &save}) row->draw(image);
-    if (screen.engine().exportCountdown != 0) {
+    if (screen.engine().view.exportCountdown != 0) {
         // Shown for the idle calls before the export holds the window.
         const CRect box(4, 370, 404, 394);
         image->setFillColor(MakeCColor(255, 250, 225));
@@ -66,7 +66,7 @@ CMouseEventResult ExportPage::onMouseDown(CPoint& where, const long& buttons) {
         if (chooseFile()) {
             exportRate = kExportRates[rate.selected >= 0 && rate.selected < 3 ? rate.selected : 0];
             screen.editor().valueChanged(&screen);
-            screen.engine().exportCountdown = 1;
+            screen.engine().view.exportCountdown = 1;
         }
         save.selected = -1;
     }

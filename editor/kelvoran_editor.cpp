@@ -33,7 +33,13 @@ constexpr int kLifetimeBitmapIds[] = {
     kBmpSpeaker3,    kBmpSpeaker4,          kBmpSpeaker5,
 };
 
+std::atomic<int32_t> chosenView{modeRoom};
+
 }  // namespace
+
+void KelvoranEditor::rememberView(int32_t mode) {
+    if (mode == modeRoom || mode == mode3D || mode == modeEq) chosenView = mode;
+}
 
 KelvoranEditor::KelvoranEditor(PluginCore& core, EditorHost& host)
     : engine(core.engine), exporter(core.exporter), pluginCore(core), editorHost(host) {
@@ -49,6 +55,7 @@ KelvoranEditor::KelvoranEditor(PluginCore& core, EditorHost& host)
     }
     const CBitmap* panel = bitmap(kBmpPanel);
     rect = CRect(0, 0, panel ? panel->getWidth() : 704, panel ? panel->getHeight() : 560);
+    if (engine) engine->view.displayMode = chosenView.load();
     pluginCore.setView(this);
 }
 
@@ -130,7 +137,7 @@ bool KelvoranEditor::open(void* parent) {
 }
 
 void KelvoranEditor::restoreDisplayMode() {
-    switch (engine->displayMode) {
+    switch (engine->view.displayMode) {
         case modeRoom: setParameter(tagEqView, 0), setParameter(tagViewToggle, 0); break;
         case mode3D: setParameter(tagEqView, 0), setParameter(tagViewToggle, 1); break;
         case modeEq: setParameter(tagViewToggle, 0), setParameter(tagEqView, 1); break;
@@ -222,10 +229,10 @@ const Room& KelvoranEditor::workingRoom() { return engine->viewRoomMailbox.take(
 // The countdown gives the export page three idle calls to show its waiting box before
 // the export holds the window.
 void KelvoranEditor::runExportCountdown() {
-    if (engine->exportCountdown == 0) return;
-    engine->exportCountdown = engine->exportCountdown + 1;
-    if (engine->exportCountdown < 4) return;
-    engine->exportCountdown = 0;
+    if (engine->view.exportCountdown == 0) return;
+    engine->view.exportCountdown = engine->view.exportCountdown + 1;
+    if (engine->view.exportCountdown < 4) return;
+    engine->view.exportCountdown = 0;
     if (exporter && mainScreen) {
         const ExportPage& p = mainScreen->exportPage;
         exporter->exportImpulse(p.formatChoice(), p.exportRate, p.filesChoice(),

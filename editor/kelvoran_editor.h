@@ -102,6 +102,11 @@ public:
     CFileSelector* fileSelector = nullptr;
     FileSelectRequest exportRequest;
 
+    // The view (room editor, 3-D or EQ) a user last chose in any editor of this process: a
+    // new instance opens on it, since hosts such as Audacity make a new instance for
+    // every effect dialog.
+    static void rememberView(int32_t mode);
+
     // The folder the plug-in library was loaded from.
     static std::string libraryFolder();
     // Where a file dialog starts: the folder of the file last chosen, else the library's

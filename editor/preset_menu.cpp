@@ -134,8 +134,8 @@ void KelvoranEditor::savePreset() {
     std::string path;
     if (!choosePresetFile(true, path)) return;
     if (!pluginCore.saveProgramFile(path)) {
-        engine->messageCode = 1;  // the banner asks the user to check the file
-        engine->messageTicks = 100;
+        engine->view.messageCode = 1;  // the banner asks the user to check the file
+        engine->view.messageTicks = 100;
     }
 }
 

@@ -80,8 +80,8 @@ void RoomEditor::buildImage(COffscreenContext* offscreen) {
         drawWall(offscreen, toInt(w.x1), toInt(w.y1), toInt(w.x2), toInt(w.y2), kImageOrigin);
     }
     // A program switch ends the undo history: its edits belong to another room.
-    if (e.programChanged) {
-        e.programChanged = 0;
+    if (e.view.programChanged) {
+        e.view.programChanged = 0;
         undoRing.clearUndo();
     }
 }
@@ -97,7 +97,7 @@ void RoomEditor::drawOverlay(CDrawContext* context) {
         context->setLineStyle(kLineSolid);
     }
     drawMarkers(context);
-    if (e.overlayTicks != 0) drawKnobOverlay(context, screen.display(), e.overlayMode, e);
+    if (e.view.overlayTicks != 0) drawKnobOverlay(context, screen.display(), e.view.overlayMode, e);
     if (previewOn) drawPreview(context);
 }
 
@@ -271,7 +271,7 @@ void RoomEditor::dragWallEnds(int32_t x, int32_t y) {
     } else {
         e.moveWallEnds(lastX, lastY, x, y, false);
     }
-    e.viewDirty = 1;
+    e.view.viewDirty = 1;
 }
 
 void RoomEditor::finishLeft() {
@@ -295,7 +295,7 @@ void RoomEditor::abandon() {
     if (marked) {
         Turn turn(e.stateLock);
         if (lastX >= 0) e.moveWallEnds(lastX, lastY, dragStartX, dragStartY, false);
-        e.viewDirty = 1;
+        e.view.viewDirty = 1;
     }
     previewOn = false;
     endGesture();
@@ -357,7 +357,7 @@ void RoomEditor::replaceMarkedWalls() {
         joined = true;
         if (x1 != x2 || y1 != y2) undoRing.addWallUndoable(e, x1, y1, x2, y2, true);
     }
-    e.viewDirty = 1;
+    e.view.viewDirty = 1;
 }
 
 // ---- undo, clear and notifications ----
@@ -367,7 +367,7 @@ void RoomEditor::undo() {
         Turn turn(screen.engine().stateLock);
         undoRing.undo(screen.engine());
         ++screen.engine().roomSerial;
-        screen.engine().viewDirty = 1;
+        screen.engine().view.viewDirty = 1;
     }
     announce();
 }
@@ -382,7 +382,7 @@ void RoomEditor::clearRoom() {
 
 void RoomEditor::roomChanged() {
     ReverbEngine& e = screen.engine();
-    e.viewDirty = 1;
+    e.view.viewDirty = 1;
     ++e.roomSerial;
 }
 

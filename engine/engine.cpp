@@ -23,7 +23,7 @@ ReverbEngine::ReverbEngine(BankFill fillBank) {
     numTaps = 256;
     inputPin[0] = 0, inputPin[1] = 1;
     for (int k = 0; k < 5; ++k) outputPin[k] = k;
-    displayMode = 0;  // the editor opens on the drawing surface
+    view.displayMode = 0;  // the editor opens on the drawing surface
     roomSerial = 23;
     blockSize = 16384;
     dryCapacity = 16384;
@@ -47,7 +47,7 @@ ReverbEngine::ReverbEngine(BankFill fillBank) {
         t.traceSerial = -1;
     }
     numOutputs = 2;
-    viewDirty = 1;
+    view.viewDirty = 1;
     std::memset(&bank.header, 0, sizeof bank.header);
     if (fillBank) fillBank(bank);
     publishRoom();
@@ -97,8 +97,8 @@ void ReverbEngine::switchProgram(int index, float rate) {
 }
 
 void ReverbEngine::markRestarted() {
-    viewDirty = 1;
-    programChanged = 1;
+    view.viewDirty = 1;
+    view.programChanged = 1;
     programLoading = 0;
 }
 

@@ -104,11 +104,26 @@ int eqBandType(int band);
 // Fills the bank at construction; the factory programs live with the presets.
 using BankFill = void (*)(BankImage&);
 
+// What the editor shows besides the sound. The engine holds it so that it outlives the
+// editor's window; the engine, the core and the exporter raise flags here for the editor
+// (each a single relaxed value), and only the editor reads, clears and counts them down.
+// displayMode and exportCountdown are the editor's own. Nothing audible depends on it.
+struct ViewState {
+    Relaxed<uint8_t> viewDirty;        // the main display rebuilds its background
+    Relaxed<uint8_t> programChanged;   // a program was loaded: the undo history ends
+    Relaxed<int32_t> displayMode;      // 0 room editor, 1 3-D view, 2 EQ view, 3 export page
+    Relaxed<int32_t> exportCountdown;  // idle calls until a chosen export runs
+    Relaxed<int32_t> overlayMode, overlayTicks;  // what a knob change shows, how long
+    Relaxed<int32_t> messageCode, messageTicks;  // the banner, how long
+};
+
 struct ReverbEngine {
     explicit ReverbEngine(BankFill fillBank = nullptr);
     ~ReverbEngine();
     ReverbEngine(const ReverbEngine&) = delete;
     ReverbEngine& operator=(const ReverbEngine&) = delete;
+
+    ViewState view;
 
     // working room
     int32_t numWalls = 0;
@@ -118,13 +133,10 @@ struct ReverbEngine {
     Relaxed<float> earsX, earsY;
     Relaxed<float> captureRadius;
     int32_t rayCursor = 0;
-    Relaxed<uint8_t> viewDirty;
     Relaxed<float> samplesPerMetre;
     std::atomic<int32_t> ready{0};
-    Relaxed<int32_t> exportCountdown;
     std::atomic<uint8_t> rebuildRequested{0};
     Relaxed<uint8_t> programLoading;
-    Relaxed<int32_t> displayMode;
     Relaxed<float> readbackValue;
     BankImage bank;  // header and programs as the bank chunk carries them
     BankHeader& bankHeader = bank.header;
@@ -137,7 +149,6 @@ struct ReverbEngine {
     int32_t writePos = 0;
     float rayStepCos = 1, rayStepSin = 0;
     Relaxed<int32_t> reverseBase;
-    Relaxed<uint8_t> programChanged;
     Relaxed<int32_t> roomSerial;
     Relaxed<int32_t> numOutputs;
     Relaxed<int32_t> numInputs;
@@ -178,11 +189,9 @@ struct ReverbEngine {
     DcBlocker inputDc[2];
     DcBlocker historyDc[2];
     Relaxed<float> dcBlockCorner{kDcBlockCorner};
-    Relaxed<int32_t> overlayMode, overlayTicks;
     std::atomic<int32_t> blockCounter{0};
     std::atomic<int32_t> inBlock{0};
     Relaxed<int32_t> idleSeenBlock;
-    Relaxed<int32_t> messageCode, messageTicks;
 
     // Coordination beyond the stored fields.
     TryLock tapsLock;  // tracing, commits and table rebuilds

@@ -65,7 +65,7 @@ void ReverbEngine::applyParameter(int index, float x) {
         case kWallHiCut: wallHiCut = lossFactor(1.0f - 0.7f * x * x * x); break;
         case kWallScatter:
             scatter = 0.5f * std::clamp(x, 0.0f, 1.0f);  // at most a quarter radian either way
-            if (overlay) overlayMode = 1, overlayTicks = 10;
+            if (overlay) view.overlayMode = 1, view.overlayTicks = 10;
             break;
         case kWallHeight: height = 40.0f * x; break;
         case kAirAbsorb: airAbsorb = lossFactor(1.0f - 0.005f * x * x * x); break;
@@ -127,7 +127,7 @@ void ReverbEngine::applyParameter(int index, float x) {
             steps = steps < 0 ? 0 : steps > 248 ? 248 : steps;
             numRays = 2 * (8 + steps);
             tableRebuildRequested.store(1);
-            if (overlay) overlayMode = 2, overlayTicks = 10;
+            if (overlay) view.overlayMode = 2, view.overlayTicks = 10;
             break;
         }
         case kSurround:
@@ -135,7 +135,7 @@ void ReverbEngine::applyParameter(int index, float x) {
             break;
         case tagMirror: mirrorDrawing = x; break;
         case tagClear:
-            if (x <= 0.5f) viewDirty = 1;
+            if (x <= 0.5f) view.viewDirty = 1;
             break;
         case kEq1Freq:
         case kEq1Gain:
@@ -222,8 +222,8 @@ void ReverbEngine::setEqBand(int band, float gain, float frequency, float bandWi
     eqDesigns.gain[band] = gain, eqDesigns.frequency[band] = frequency;
     eqDesigns.width[band] = bandWidth, eqDesigns.rate[band] = rate;
     eqDesigns.changes.fetch_add(1, std::memory_order_acq_rel);
-    viewDirty = 1;
-    if (!programLoading) overlayMode = 3, overlayTicks = 30;
+    view.viewDirty = 1;
+    if (!programLoading) view.overlayMode = 3, view.overlayTicks = 30;
 }
 
 }  // namespace kelvoran

@@ -56,11 +56,11 @@ void UndoRing::undo(ReverbEngine& e) {
             case undoSource2Moved: e.source2X = u.x1, e.source2Y = u.y1; break;
             case undoWallAdded:
                 e.removeWallAt(u.x1, u.y1, u.x2, u.y2);
-                e.viewDirty = 1;
+                e.view.viewDirty = 1;
                 break;
             case undoWallRemoved:
                 e.appendWall(u.x1, u.y1, u.x2, u.y2);
-                e.viewDirty = 1;
+                e.view.viewDirty = 1;
                 break;
             default: break;
         }

@@ -251,7 +251,7 @@ void Exporter::retraceTaps() {
         e.trace(4096);
         e.commitTaps();
     }
-    e.overlayTicks = 0;
+    e.view.overlayTicks = 0;
 }
 
 std::vector<std::string> Exporter::fileNames(int numOutputs, int stereoFiles, int format,
@@ -270,7 +270,7 @@ ExportResult Exporter::exportImpulse(int format, float rate, int stereoFiles, in
     // The export has the program state to itself: a host's program switch or parameter
     // value on another thread waits (or is queued) until it is done.
     std::lock_guard<StateLock> turn(e.stateLock);
-    e.exportCountdown = 0;
+    e.view.exportCountdown = 0;
     if (!isUsableSampleRate(rate)) return ExportResult::badRate;
     if (e.program().slot[parGain] == 0.0f) return ExportResult::silentProgram;
     if (format != exportWavFloat && format != exportRawFloat) format = exportWav16;
@@ -284,10 +284,10 @@ ExportResult Exporter::exportImpulse(int format, float rate, int stereoFiles, in
         files[i].handle = std::fopen(files[i].path.c_str(), "wb");
         if (files[i].handle) continue;
         for (int j = 0; j < i; ++j) std::fclose(files[j].handle);
-        e.messageCode = 1, e.messageTicks = 100;
+        e.view.messageCode = 1, e.view.messageTicks = 100;
         return ExportResult::cannotCreate;
     }
-    e.messageCode = 0;
+    e.view.messageCode = 0;
 
     // No block may run, and no other thread may trace, while the export uses the engine.
     bool ok = false;
@@ -342,9 +342,9 @@ ExportResult Exporter::exportImpulse(int format, float rate, int stereoFiles, in
         for (DcBlocker& b : e.historyDc) b.clear();
         e.diffuser->clear();
     }
-    e.exportCountdown = 0;
+    e.view.exportCountdown = 0;
     if (ok) return ExportResult::written;
-    e.messageCode = 1, e.messageTicks = 100;
+    e.view.messageCode = 1, e.view.messageTicks = 100;
     return ExportResult::writeFailed;
 }
 

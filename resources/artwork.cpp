@@ -793,7 +793,7 @@ void drawBitmap(cairo_t* cr, const BitmapInfo& info) {
         case kBmpViewToggle: stateStrip(cr, info, {"3-D VIEW", "EDIT VIEW"}); break;
         case kBmpManualButton: togglePair(cr, info, "MANUAL", 7); break;
         case kBmpOptionsButton: togglePair(cr, info, "OPTIONS", 6); break;
-        case kBmpEqViewButton: pushPair(cr, info, "EQ"); break;
+        case kBmpEqViewButton: togglePair(cr, info, "EQ", 7); break;
         case kBmpSliderBack: sliderBack(cr, info); break;
         case kBmpSliderHandle: sliderHandle(cr, info); break;
         case kBmpExportButton: exportButton(cr, info); break;

@@ -1,5 +1,6 @@
 #include "shell/effect_vst.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -42,8 +43,9 @@ ChannelLayout layoutOf(const VstSpeakerArrangement& a) {
     layout.numChannels = a.numChannels;
     for (int k = 0; k < a.numChannels && k < ChannelLayout::kMaxChannels; ++k) {
         layout.role[k] = roleOf(a.speakers[k].type);
-        std::snprintf(layout.name[k], sizeof layout.name[k], "%.*s",
-                      int(sizeof a.speakers[k].name), a.speakers[k].name);
+        const size_t length = strnlen(a.speakers[k].name, sizeof a.speakers[k].name);
+        std::memcpy(layout.name[k], a.speakers[k].name,
+                    std::min(length, sizeof layout.name[k] - 1));
     }
     return layout;
 }

@@ -46,6 +46,7 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, Vs
 
 void EditorTest::SetUp() {
     hostLog() = HostLog{};
+    KelvoranEditor::rememberView(modeRoom);  // each test starts as a new process would
     effect = new EffectVST(hostCallback);
     ASSERT_NE(effect->engine, nullptr);
 }

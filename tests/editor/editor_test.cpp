@@ -107,7 +107,7 @@ TEST_F(EditorWindow, ReopensOnTheDisplayModeLastChosen) {
         editor().close();
         open();
         EXPECT_EQ(editor().mainScreen->displayMode, c.mode) << c.tag;
-        EXPECT_EQ(engine().displayMode, c.mode);
+        EXPECT_EQ(engine().view.displayMode, c.mode);
         EXPECT_EQ(control(tagViewToggle)->getValue(), c.toggle) << c.tag;
         EXPECT_EQ(control(tagEqView)->getValue(), c.eqButton) << c.tag;
         EXPECT_EQ(control(tagExport)->getValue(), c.exportButton) << c.tag;
@@ -437,13 +437,13 @@ TEST_F(EditorWindow, ExportCountdownRunsTheExporterOnTheFourthIdle) {
     KLAnimScreen& s = *editor().mainScreen;
     s.exportPage.exportRate = 44100;
     editor().exportRequest.returnPath = scratch("impulse.wav");
-    engine().exportCountdown = 1;
+    engine().view.exportCountdown = 1;
     idle();
     idle();
-    EXPECT_EQ(engine().exportCountdown, 3);
+    EXPECT_EQ(engine().view.exportCountdown, 3);
     EXPECT_EQ(s.displayMode, modeExport);
     idle();
-    EXPECT_EQ(engine().exportCountdown, 0);
+    EXPECT_EQ(engine().view.exportCountdown, 0);
     EXPECT_EQ(s.displayMode, modeRoom);
     EXPECT_EQ(control(tagExport)->getValue(), 0.f);
     EXPECT_TRUE(fs::exists(scratch("impulse.wav")));
@@ -470,7 +470,7 @@ TEST(TwoEditors, InstancesWithOpenWindowsStayIndependent) {
     eb.lastIdleTime -= 1000;
     ea.idle();
     eb.idle();
-    EXPECT_EQ(eb.mainScreen->displayMode, b.engine->displayMode.load());
+    EXPECT_EQ(eb.mainScreen->displayMode, b.engine->view.displayMode.load());
     EXPECT_NE(eb.mainScreen->displayMode, modeEq);
     EXPECT_EQ(b.getProgram(), 0);
     EXPECT_EQ(eb.controlFor(kWallHeight)->getValue(), b.getParameter(kWallHeight));

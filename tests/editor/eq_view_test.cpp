@@ -161,7 +161,7 @@ TEST_F(EqViewTest, EqChangeInTheRoomEditorShowsTheEqViewFor29Redraws) {
         if (screen().drawnMode == modeEq) ++eqRedraws;
         if (i == 0) {
             EXPECT_EQ(screen().savedMode, modeRoom);
-            EXPECT_EQ(engine().displayMode, modeRoom);  // only the view's own mode changes
+            EXPECT_EQ(engine().view.displayMode, modeRoom);  // only the view's own mode changes
             EXPECT_EQ(pixel(8 + 2, 8 + 2), bitmapPixel(editor().bitmap(kBmpEqBack), 2, 2));
         }
     }
@@ -174,7 +174,7 @@ TEST_F(EqViewTest, EqChangeInTheRoomEditorShowsTheEqViewFor29Redraws) {
     render();
     effect->setParameter(kEq2Gain, 0.2f);
     render();
-    EXPECT_EQ(engine().overlayTicks, 0);
+    EXPECT_EQ(engine().view.overlayTicks, 0);
     EXPECT_EQ(screen().savedMode, -1);
     for (int i = 0; i < 40; ++i) render();
     EXPECT_EQ(screen().drawnMode, modeEq);

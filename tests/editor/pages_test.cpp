@@ -198,7 +198,7 @@ protected:
     void clickSave() { clickRowButton(32, 344, 0); }
     // Idle calls until the countdown has run out (the export runs in the last).
     void idleThroughCountdown() {
-        for (int i = 0; i < 10 && engine().exportCountdown != 0; ++i) idle();
+        for (int i = 0; i < 10 && engine().view.exportCountdown != 0; ++i) idle();
     }
     fs::path folder;
 };
@@ -217,7 +217,7 @@ TEST_F(ExportTest, ChosenSettingsReachTheExporterAndTheFileIsWritten) {
     EXPECT_EQ(editor().exportRequest.filterName, "32 IEEE float RAW");
     EXPECT_EQ(editor().exportRequest.extensions, std::vector<std::string>{"raw"});
     EXPECT_EQ(editor().exportRequest.initialPath, KelvoranEditor::libraryFolder());
-    EXPECT_EQ(engine().exportCountdown, 1);
+    EXPECT_EQ(engine().view.exportCountdown, 1);
     EXPECT_EQ(page().save.selected, -1);
     // what the idle hands to the exporter
     EXPECT_EQ(page().formatChoice(), 2);
@@ -230,9 +230,9 @@ TEST_F(ExportTest, ChosenSettingsReachTheExporterAndTheFileIsWritten) {
     render();
     EXPECT_EQ(pixel(8 + 10, 8 + 380), rgb(255, 250, 225));
     idle();
-    EXPECT_EQ(engine().exportCountdown, 2);
+    EXPECT_EQ(engine().view.exportCountdown, 2);
     idleThroughCountdown();
-    EXPECT_EQ(engine().exportCountdown, 0);
+    EXPECT_EQ(engine().view.exportCountdown, 0);
     EXPECT_EQ(screen().displayMode, modeRoom);
     EXPECT_EQ(control(tagExport)->getValue(), 0.0f);
 
@@ -254,7 +254,7 @@ TEST_F(ExportTest, CancellingTheDialogKeepsThePageWithSaveNotHighlighted) {
     hostLog().chosenPath.clear();  // the dialog is cancelled
     clickSave();
     EXPECT_EQ(hostLog().dialogTitles.size(), 1u);
-    EXPECT_EQ(engine().exportCountdown, 0);
+    EXPECT_EQ(engine().view.exportCountdown, 0);
     EXPECT_EQ(page().exportRate, -1.f);
     EXPECT_EQ(page().save.selected, -1);
     for (int i = 0; i < 5; ++i) idle();
@@ -315,9 +315,9 @@ TEST_F(ExportTest, ClickInTheGapBetweenButtonsChangesNothing) {
 TEST_F(ExportTest, UnwritablePathShowsTheErrorBanner) {
     hostLog().chosenPath = (folder / "missing-folder" / "x.wav").string();
     clickSave();
-    ASSERT_EQ(engine().exportCountdown, 1);
+    ASSERT_EQ(engine().view.exportCountdown, 1);
     idleThroughCountdown();
-    EXPECT_EQ(engine().messageCode, 1);
+    EXPECT_EQ(engine().view.messageCode, 1);
     EXPECT_EQ(screen().displayMode, modeRoom);
     EXPECT_FALSE(fs::exists(folder / "missing-folder"));
     bool shown = false;

@@ -149,8 +149,8 @@ protected:
         // No audio: the room is traced here, and the idle's own slice publishes the copy.
         for (int i = 0; i < 8; ++i) engine().commitTaps(), engine().trace(4096);
         pacedIdle();
-        engine().overlayTicks = 0;
-        engine().overlayMode = 0;
+        engine().view.overlayTicks = 0;
+        engine().view.overlayMode = 0;
     }
     KLAnimScreen& screen() { return *editor().mainScreen; }
     // Pixels of one colour in the main display; with a tolerance, the anti-aliased edges
@@ -175,12 +175,12 @@ TEST_F(RayScreenTest, KnobOverlaysShowForTenRedraws) {
     for (const Case& c :
          {Case{kWallScatter, 0.3f, overlayScatter}, Case{kNumRays, 0.5f, overlayRayCount}}) {
         effect->setParameter(c.param, c.value);
-        EXPECT_EQ(engine().overlayMode, c.mode);
+        EXPECT_EQ(engine().view.overlayMode, c.mode);
         for (int i = 0; i < 10; ++i) {
             render();
             EXPECT_GT(count(kOverlay), none + 100) << "mode " << c.mode << " redraw " << i;
         }
-        EXPECT_EQ(engine().overlayMode, overlayNone);
+        EXPECT_EQ(engine().view.overlayMode, overlayNone);
         render();
         EXPECT_EQ(count(kOverlay), none);
     }

@@ -31,7 +31,7 @@ protected:
         setStereo(*effect, false);
         effect->setParameter(tagMirror, 0);
         screen().displayMode = modeRoom;
-        engine().viewDirty = 1;
+        engine().view.viewDirty = 1;
         render();
     }
 
@@ -273,7 +273,7 @@ TEST_F(RoomEditorTest, LoadingAProgramEmptiesTheUndoRingAtTheNextRoomRedraw) {
     const std::vector<WallEnds> loaded = walls();
     ASSERT_FALSE(loaded.empty());
     render();
-    EXPECT_EQ(engine().programChanged, 0);
+    EXPECT_EQ(engine().view.programChanged, 0);
     undo();
     EXPECT_EQ(walls(), loaded);
 }

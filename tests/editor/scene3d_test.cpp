@@ -27,7 +27,7 @@ protected:
     }
     void show3D() {
         screen().displayMode = mode3D;
-        engine().viewDirty = 1;
+        engine().view.viewDirty = 1;
         render();
     }
     KLAnimScreen& screen() { return *editor().mainScreen; }
@@ -176,7 +176,7 @@ TEST_F(Scene3DTest, OneDiscInMonoTwoInStereo) {
     };
     // low walls, so the markers inside the box are not hidden behind them
     effect->setParameter(kWallHeight, 0.f);
-    engine().viewDirty = 1;
+    engine().view.viewDirty = 1;
     for (const Case& c : {Case{0, 0xFF96FFu, 0}, Case{1, 0xFF9696u, 0x96FF96u}}) {
         setStereo(*effect, c.stereo);
         render();

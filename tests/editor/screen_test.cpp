@@ -47,7 +47,7 @@ TEST_F(ScreenTest, EachModeAndPageDrawsItsBackground) {
     for (const Case& c : cases) {
         editor().page = c.page;
         editor().mainScreen->displayMode = c.mode;
-        engine().viewDirty = 1;
+        engine().view.viewDirty = 1;
         render();
         CBitmap* b = editor().bitmap(c.bitmap);
         ASSERT_NE(b, nullptr);
@@ -62,9 +62,9 @@ TEST_F(ScreenTest, ViewDirtyIsClearedByTheRebuildAndModeChangeAloneRebuilds) {
     open();
     KLAnimScreen& s = *editor().mainScreen;
     s.displayMode = modeRoom;
-    engine().viewDirty = 1;
+    engine().view.viewDirty = 1;
     render();
-    EXPECT_EQ(engine().viewDirty, 0);
+    EXPECT_EQ(engine().view.viewDirty, 0);
     EXPECT_EQ(s.drawnMode, modeRoom);
     s.displayMode = modeEq;
     render();
@@ -74,16 +74,16 @@ TEST_F(ScreenTest, ViewDirtyIsClearedByTheRebuildAndModeChangeAloneRebuilds) {
 TEST_F(ScreenTest, CommonTailTurnsRingsAndCountsTheOverlayDown) {
     open();
     KLAnimScreen& s = *editor().mainScreen;
-    engine().overlayMode = 1;
-    engine().overlayTicks = 2;
+    engine().view.overlayMode = 1;
+    engine().view.overlayTicks = 2;
     render();
     EXPECT_EQ(s.sourcePhase, 2);
     EXPECT_EQ(s.listenerPhase, 15);
-    EXPECT_EQ(engine().overlayTicks, 1);
-    EXPECT_EQ(engine().overlayMode, 1);
+    EXPECT_EQ(engine().view.overlayTicks, 1);
+    EXPECT_EQ(engine().view.overlayMode, 1);
     render();
-    EXPECT_EQ(engine().overlayTicks, 0);
-    EXPECT_EQ(engine().overlayMode, 0);
+    EXPECT_EQ(engine().view.overlayTicks, 0);
+    EXPECT_EQ(engine().view.overlayMode, 0);
     // the export page has no common tail
     s.displayMode = modeExport;
     render();
@@ -92,15 +92,15 @@ TEST_F(ScreenTest, CommonTailTurnsRingsAndCountsTheOverlayDown) {
 
 TEST_F(ScreenTest, BannerBlinksAndGoesAwayAfterItsTicks) {
     open();
-    engine().messageCode = 1;
-    engine().messageTicks = 17;
+    engine().view.messageCode = 1;
+    engine().view.messageTicks = 17;
     render();
     EXPECT_EQ(pixel(20, 190), 0x5F0000u);  // 95, 0, 0
-    EXPECT_EQ(engine().messageTicks, 16);
+    EXPECT_EQ(engine().view.messageTicks, 16);
     render();  // 16: the blink's dark phase
     EXPECT_NE(pixel(20, 190), 0x5F0000u);
     for (int i = 0; i < 20; ++i) render();
-    EXPECT_EQ(engine().messageTicks, 0);
+    EXPECT_EQ(engine().view.messageTicks, 0);
     EXPECT_NE(pixel(20, 190), 0x5F0000u);
 }
 

@@ -328,6 +328,7 @@ public:
             dispatch(effClose);
         }
         hostLog() = HostLog{};
+        KelvoranEditor::rememberView(modeRoom);
         owner = new EffectVST(hostCallback);
         effect = owner->getAeffect();
         startEffect();
@@ -444,7 +445,7 @@ const PointerCase kCases[] = {
      [](E& t) { t.clickTag(tagViewToggle); },
      [](E& t) {
          EXPECT_EQ(t.screen().displayMode, mode3D);
-         EXPECT_EQ(t.engine().displayMode, mode3D);
+         EXPECT_EQ(t.engine().view.displayMode, mode3D);
          t.idleFor(100);
          EXPECT_EQ(t.screen().drawnMode, mode3D);
          t.clickTag(tagViewToggle);
@@ -469,6 +470,19 @@ const PointerCase kCases[] = {
          EXPECT_EQ(t.screen().displayMode, modeEq);
          EXPECT_EQ(t.control(tagEqView)->getValue(), 1.f);
          EXPECT_EQ(t.control(tagViewToggle)->getValue(), 0.f);
+     }},
+    {"a new instance opens on the view last chosen (hosts make one per dialog)",
+     [](E& t) {
+         t.clickTag(tagViewToggle);
+         t.closeEditor();
+     },
+     [](E& t) {
+         EffectVST other(hostCallback);
+         KelvoranEditor& editor = *other.kelvoranEditor();
+         ASSERT_TRUE(editor.open(nullptr));
+         EXPECT_EQ(editor.mainScreen->displayMode, mode3D);
+         EXPECT_EQ(editor.controlFor(tagViewToggle)->getValue(), 1.f);
+         editor.close();
      }},
     {"EQ View, then a drag on the curve moves a band",
      [](E& t) {

@@ -97,7 +97,7 @@ TEST(ProgramRecord, EngineStartsWithInitProgramsAndTheBankImageAroundThem) {
         EXPECT_EQ(p.numWalls, 0);
     }
     EXPECT_EQ(e->numTaps, 256);
-    EXPECT_EQ(e->displayMode, 0);  // the room editor
+    EXPECT_EQ(e->view.displayMode, 0);  // the room editor
     EXPECT_EQ(e->ready, 0);
     EXPECT_EQ(e->outputPin[4], 4);
 }

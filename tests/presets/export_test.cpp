@@ -287,12 +287,12 @@ TEST_F(ExportFixture, ExportEndsForOutputsThePannerMutes) {
 
 TEST_F(ExportFixture, WetGainZeroWritesNothing) {
     setSlot(*engine, parGain, 0.0f);
-    engine->exportCountdown = 4;
-    engine->messageCode = 7;
+    engine->view.exportCountdown = 4;
+    engine->view.messageCode = 7;
     EXPECT_EQ(run(exportWav16, 1, 1, "ir.wav"), ExportResult::silentProgram);
     EXPECT_TRUE(files().empty());
-    EXPECT_EQ(engine->exportCountdown, 0);
-    EXPECT_EQ(engine->messageCode, 7);
+    EXPECT_EQ(engine->view.exportCountdown, 0);
+    EXPECT_EQ(engine->view.messageCode, 7);
 }
 
 namespace {
@@ -333,12 +333,12 @@ TEST_F(ExportFixture, FileThatCannotBeCreatedReportsAndLeavesTheEngineAsItWas) {
         Twins t(5, 512);
         t.expectSameAudio(22050, 5, 512);
         Exporter ex(t.a.get());
-        t.a->exportCountdown = 4;
+        t.a->view.exportCountdown = 4;
         EXPECT_EQ(ex.exportImpulse(exportWavFloat, 96000, 0, 0, at(c.path)),
                   ExportResult::cannotCreate);
-        EXPECT_EQ(t.a->messageCode, 1);
-        EXPECT_EQ(t.a->messageTicks, 100);
-        EXPECT_EQ(t.a->exportCountdown, 0);
+        EXPECT_EQ(t.a->view.messageCode, 1);
+        EXPECT_EQ(t.a->view.messageTicks, 100);
+        EXPECT_EQ(t.a->view.exportCountdown, 0);
         EXPECT_EQ(files(), c.left);
         for (const char* made : {"ir1.wav", "ir2.wav"})
             if (c.left.count(made)) {
@@ -363,7 +363,7 @@ TEST_F(ExportFixture, AfterAnExportTheEngineRendersAsAFreshlyStartedOne) {
         EXPECT_EQ(t.a->blockSize, hostBlock);
         EXPECT_EQ(t.a->dryCapacity, t.b->dryCapacity);
         EXPECT_EQ(t.a->ready, 1);
-        EXPECT_EQ(t.a->messageCode, 0);
+        EXPECT_EQ(t.a->view.messageCode, 0);
         t.expectSameAudio(44100, 3, 256);
         EXPECT_EQ(t.a->numTaps, t.b->numTaps);
     }
@@ -381,7 +381,7 @@ TEST_F(ExportFixture, WriteFailureIsReportedAndTheEngineRestored) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     ASSERT_EQ(symlink("/dev/full", at("ir.wav").c_str()), 0);
     EXPECT_EQ(run(exportWavFloat, 1, 1, "ir.wav"), ExportResult::writeFailed);
-    EXPECT_EQ(engine->messageCode, 1);
+    EXPECT_EQ(engine->view.messageCode, 1);
     EXPECT_EQ(engine->ready, 1);
     EXPECT_EQ(engine->sampleRate, 44100.0f);
 }
