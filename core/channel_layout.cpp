@@ -44,15 +44,14 @@ int renderedOutputCount(int outputChannels, int outputsChoice) {
 const char* speakerLabel(const ChannelLayout& layout, int k, char (&text)[64]) {
     const char* name = layout.name[k];
     if (strnlen(name, sizeof layout.name[k]) > 0) {
-        std::snprintf(text, sizeof text, "%.*s", int(sizeof layout.name[k]), name);
+        std::snprintf(text, sizeof text, "%.*s", int(sizeof text) - 1, name);
         return text;
     }
     static const char* const kRoleNames[] = {"", "L", "R", "C", "LFE", "Ls", "Rs"};
     const auto role = int(layout.role[k]);
     if (role > 0 && role < int(sizeof kRoleNames / sizeof kRoleNames[0]))
         std::snprintf(text, sizeof text, "%s", kRoleNames[role]);
-    else
-        std::snprintf(text, sizeof text, "%d", k + 1);
+    else std::snprintf(text, sizeof text, "%d", k + 1);
     return text;
 }
 

@@ -40,7 +40,7 @@ float displayedValue(const ReverbEngine& e, int index) {
         case kDiffusionGain: return e.diffusionGain;
         case kDiffusionScale: return e.diffusionSize;
         case kDiffusionModulation: return e.diffusionMod;
-        case kDiffusionLowPass: return e.width;
+        case kStereoWidth: return e.width;
         case kDiffusionBend: return e.bend;
         case kPanX: return e.panX;
         case kPanY: return e.panY;

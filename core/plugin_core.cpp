@@ -175,7 +175,7 @@ void PluginCore::tellView(int index, float value) {
 // With the program state held: one value through the engine and on to the editor.
 void PluginCore::applyValue(int index, float value) {
     engine->applyParameter(index, value);
-    if (index == kSurround) applyOutputsRule();
+    if (index == kOutputsChoice) applyOutputsRule();
     tellView(index, value);
 }
 

@@ -31,7 +31,9 @@ void takeProgram(KelvoranProgram& target, const unsigned char* data) {
     holdToParameterRanges(target);
 }
 
-std::string nameOf(const KelvoranProgram& p) { return std::string(p.name, strnlen(p.name, kNameSize)); }
+std::string nameOf(const KelvoranProgram& p) {
+    return std::string(p.name, strnlen(p.name, kNameSize));
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // bitmap, rectangle and first value. Later views lie above earlier ones.
 #include <new>
 
+#include "core/parameter_text.h"
 #include "editor/anim_screen.h"
 #include "editor/custom_controls.h"
 #include "editor/impulse_screen.h"
@@ -46,7 +47,7 @@ const ControlSpec kControls[] = {
     {kDiffusionGain, Kind::knob, kBmpDiffusionKnob, {434, 427, 0, 0}, First::parameter},
     {kDiffusionScale, Kind::knob, kBmpDiffusionKnob, {472, 427, 0, 0}, First::parameter},
     {kDiffusionModulation, Kind::knob, kBmpDiffusionKnob, {510, 427, 0, 0}, First::parameter},
-    {kDiffusionLowPass, Kind::knob, kBmpDiffusionKnob, {548, 427, 0, 0}, First::parameter},
+    {kStereoWidth, Kind::knob, kBmpDiffusionKnob, {548, 427, 0, 0}, First::parameter},
     {eqFreqParam(0), Kind::knob, kBmpEqKnob, {579, 137, 0, 0}, First::parameter},
     {eqGainParam(0), Kind::knob, kBmpEqKnob, {579, 158, 0, 0}, First::parameter},
     {eqWidthParam(0), Kind::knob, kBmpEqKnob, {579, 179, 0, 0}, First::parameter},
@@ -61,7 +62,7 @@ const ControlSpec kControls[] = {
     {eqWidthParam(3), Kind::knob, kBmpEqKnob, {669, 179, 0, 0}, First::parameter},
     {kStereo, Kind::onOff, kBmpStereoButton, {431, 336, 0, 0}, First::parameter},
     {kReverse, Kind::onOff, kBmpReverseButton, {431, 360, 0, 0}, First::parameter},
-    {kSurround, Kind::select, kBmpOutputCount, {636, 496, 0, 0}, First::parameter},
+    {kOutputsChoice, Kind::select, kBmpOutputCount, {636, 496, 0, 0}, First::parameter},
     {tagLineTool, Kind::onOff, kBmpLineTool, {8, 512, 56, 528}, First::one},
     {tagBoxTool, Kind::onOff, kBmpBoxTool, {60, 512, 108, 528}, First::zero},
     {tagEditTool, Kind::onOff, kBmpEditTool, {112, 512, 160, 528}, First::zero},
@@ -76,79 +77,30 @@ const ControlSpec kControls[] = {
     {tagExport, Kind::onOff, kBmpExportButton, {592, 496, 0, 0}, First::zero},
 };
 
-// The text under a knob shows the engine's quantity, not the normalised parameter.
+// A value display under a control: what it shows and how are the parameter's own
+// (displayedValue and the table's formatter), as the host shows them.
 struct DisplaySpec {
     int param;
     CRect rect;
-    float (*quantity)(const ReverbEngine&);
-    Formatter format;
 };
 
 const DisplaySpec kDisplays[] = {
-    {kWallAbsorb,
-     {442, 85, 480, 96},
-     [](const ReverbEngine& e) { return 1 - e.wallAbsorb; },
-     formatPercentHundredths},
-    {kWallHiCut,
-     {490, 85, 528, 96},
-     [](const ReverbEngine& e) { return 1 - e.wallHiCut; },
-     formatPercentHundredths},
-    {kWallScatter,
-     {538, 85, 576, 96},
-     [](const ReverbEngine& e) { return float(e.scatter); },
-     formatPercentHundredths},
-    {kWallHeight,
-     {586, 85, 624, 96},
-     [](const ReverbEngine& e) { return e.height * 0.5f + 2; },
-     formatMetres},
-    {kNumRays,
-     {648, 85, 686, 96},
-     [](const ReverbEngine& e) { return float(e.numTaps); },
-     formatInteger},
-    {kAirAbsorb,
-     {442, 197, 480, 208},
-     [](const ReverbEngine& e) { return (1 - e.airAbsorb) * 100; },
-     formatPercentHundredths},
-    {kAirHiCut,
-     {490, 197, 528, 208},
-     [](const ReverbEngine& e) { return (1 - e.airHiCut) * 100; },
-     formatPercentHundredths},
-    {kPreDelay,
-     {441, 307, 479, 318},
-     [](const ReverbEngine& e) { return float(e.preDelayMs); },
-     formatMilliseconds},
-    {kScale,
-     {489, 307, 527, 318},
-     [](const ReverbEngine& e) { return float(e.scale); },
-     formatPercentRounded},
-    {kHeadAngle,
-     {537, 307, 575, 318},
-     [](const ReverbEngine& e) { return float(e.headAngleDegrees); },
-     formatInteger},
-    {kWetGain,
-     {601, 307, 639, 318},
-     [](const ReverbEngine& e) { return e.wetGain * 1.58489f; },
-     formatDecibels},
-    {kDryGain,
-     {649, 307, 687, 318},
-     [](const ReverbEngine& e) { return float(e.dryGain); },
-     formatDecibels},
-    {kDiffusionGain,
-     {436, 461, 466, 472},
-     [](const ReverbEngine& e) { return float(e.diffusionGain); },
-     formatDecibels},
-    {kDiffusionScale,
-     {474, 461, 504, 472},
-     [](const ReverbEngine& e) { return float(e.diffusionSize); },
-     formatPercentTruncated},
-    {kDiffusionModulation,
-     {512, 461, 542, 472},
-     [](const ReverbEngine& e) { return float(e.diffusionMod); },
-     formatInteger},
-    {kDiffusionLowPass,
-     {550, 461, 580, 472},
-     [](const ReverbEngine& e) { return float(e.width); },
-     formatWidth},
+    {kWallAbsorb, {442, 85, 480, 96}},
+    {kWallHiCut, {490, 85, 528, 96}},
+    {kWallScatter, {538, 85, 576, 96}},
+    {kWallHeight, {586, 85, 624, 96}},
+    {kNumRays, {648, 85, 686, 96}},
+    {kAirAbsorb, {442, 197, 480, 208}},
+    {kAirHiCut, {490, 197, 528, 208}},
+    {kPreDelay, {441, 307, 479, 318}},
+    {kScale, {489, 307, 527, 318}},
+    {kHeadAngle, {537, 307, 575, 318}},
+    {kWetGain, {601, 307, 639, 318}},
+    {kDryGain, {649, 307, 687, 318}},
+    {kDiffusionGain, {436, 461, 466, 472}},
+    {kDiffusionScale, {474, 461, 504, 472}},
+    {kDiffusionModulation, {512, 461, 542, 472}},
+    {kStereoWidth, {550, 461, 580, 472}},
 };
 
 const DisplaySpec* displaySpec(int param) {
@@ -219,8 +171,8 @@ void KelvoranEditor::createParameterControls() {
             case First::zero: control->setValue(0); break;
             case First::one: control->setValue(1); break;
             case First::dry:
-                control->setValue(
-                    (engine->bankHeader.preferenceFlags & 2) ? 0.f : parameter(c.tag));
+                control->setValue((engine->bankHeader.preferenceFlags & 2) ? 0.f
+                                                                           : parameter(c.tag));
                 break;
         }
         controls[c.tag] = control;
@@ -241,8 +193,8 @@ void KelvoranEditor::createDisplays() {
         auto* display = new (std::nothrow) CParamDisplay(d.rect, nullptr, 1);
         if (!display) continue;
         styleDisplay(display);
-        display->setStringConvert(d.format);
-        display->setValue(d.quantity(*engine));
+        display->setStringConvert(kParameters[d.param].format);
+        display->setValue(displayedValue(*engine, d.param));
         displays[d.param] = display;
         frame->addView(display);
     }
@@ -250,7 +202,7 @@ void KelvoranEditor::createDisplays() {
 
 void KelvoranEditor::showQuantity(int param) {
     const DisplaySpec* d = displaySpec(param);
-    if (d && displays[param]) displays[param]->setValue(d->quantity(*engine));
+    if (d && displays[param]) displays[param]->setValue(displayedValue(*engine, param));
 }
 
 void KelvoranEditor::createPinMenus() {

@@ -13,16 +13,18 @@
 namespace kelvoran {
 
 namespace {
-bool isAutomated(long tag) {
-    return (tag >= 0 && tag <= kPanY) || (tag >= kEq1Freq && tag <= kEq4Width);
-}
+bool isAutomated(long tag) { return isProgramParameter(int(tag)) && kParameters[tag].automation; }
+// Values and commands the host is not told of as automation.
 bool isPlainCommand(long tag) {
-    return tag == kStereo || (tag >= kReverse && tag <= kReloadProgram) ||
-           (tag >= tagPresetMenu && tag <= tagCategoryLast) || tag == tagViewToggle ||
-           tag == tagEqView || tag == tagExport || (tag >= tagLineTool && tag <= tagClear) ||
-           tag == tagPreviousProgram || tag == tagNextProgram;
+    return (isProgramParameter(int(tag)) && !kParameters[tag].automation) ||
+           tag == kReloadProgram || (tag >= tagPresetMenu && tag <= tagCategoryLast) ||
+           tag == tagViewToggle || tag == tagEqView || tag == tagExport ||
+           (tag >= tagLineTool && tag <= tagClear) || tag == tagPreviousProgram ||
+           tag == tagNextProgram;
 }
-bool isPosition(long tag) { return (tag >= kListenerX && tag <= kSource2Y) || tag == kPanX || tag == kPanY; }
+bool isPosition(long tag) {
+    return (tag >= kListenerX && tag <= kSource2Y) || tag == kPanX || tag == kPanY;
+}
 bool movesPositions(long tag) { return tag == tagMainScreen || tag == tagMeterScreen; }
 int32_t truncMode(float value) { return std::isfinite(value) ? int32_t(value) : 0; }
 }  // namespace
@@ -177,7 +179,7 @@ void KelvoranEditor::applyParameter(int index, float value) {
         case kDiffusionGain:
         case kDiffusionScale:
         case kDiffusionModulation:
-        case kDiffusionLowPass:
+        case kStereoWidth:
         case kNumRays:
             reflect(index);
             showQuantity(index);
@@ -205,7 +207,7 @@ void KelvoranEditor::applyParameter(int index, float value) {
         case kSpeakerOut3:
         case kSpeakerOut4:
         case kSpeakerOut5:
-        case kSurround:
+        case kOutputsChoice:
         case tagMirror: reflect(index); break;
         case kReloadProgram:
         case tagProgramName: showProgramName(); break;

@@ -36,9 +36,7 @@ constexpr int kNumPresetMenus = 9;
 // The idle's paced step: redraws, tracing without audio, jog spring-back.
 constexpr uint32_t kIdlePeriodMs = 40;
 
-class KelvoranEditor : public VSTGUIEditorInterface,
-                       public CControlListener,
-                       public ParameterView {
+class KelvoranEditor : public VSTGUIEditorInterface, public CControlListener, public ParameterView {
 public:
     // Registers itself as the core's view for as long as it lives.
     KelvoranEditor(PluginCore& core, EditorHost& host);

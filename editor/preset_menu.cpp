@@ -1,8 +1,8 @@
 // The preset menu with its category sub-menus, the program name field, the preset
 // arrows, the preset files, and the pin menus that follow the speaker arrangements.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <new>
 #include <string>
 

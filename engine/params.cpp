@@ -88,7 +88,7 @@ void ReverbEngine::applyParameter(int index, float x) {
         case kDiffusionGain: diffusionGain = 1.58489f * x; break;
         case kDiffusionScale: diffusionSize = x >= 0.5f ? 8.0f * x * x * x : 2.0f * x; break;
         case kDiffusionModulation: diffusionMod = 300.0f * x * x; break;
-        case kDiffusionLowPass: width = 2.0f * x * x; break;
+        case kStereoWidth: width = 2.0f * x * x; break;
         case kDiffusionBend: bend = x; break;
         case kPanX:
             panX = gridPosition(x);
@@ -130,7 +130,7 @@ void ReverbEngine::applyParameter(int index, float x) {
             if (overlay) view.overlayMode = 2, view.overlayTicks = 10;
             break;
         }
-        case kSurround:
+        case kOutputsChoice:
             outputsChoice = toInt(x);
             break;
         case tagMirror: mirrorDrawing = x; break;

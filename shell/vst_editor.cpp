@@ -47,12 +47,16 @@ bool VstEditor::onKeyUp(VstKeyCode& keyCode) {
 
 void VstEditor::beginEdit(int index) { effectX->beginEdit(index); }
 
-void VstEditor::performEdit(int index, float value) { effectX->setParameterAutomated(index, value); }
+void VstEditor::performEdit(int index, float value) {
+    effectX->setParameterAutomated(index, value);
+}
 
 void VstEditor::endEdit(int index) { effectX->endEdit(index); }
 
 void VstEditor::sendCommand(int index, float value) { effectX->setParameter(index, value); }
 
-int VstEditor::hostSelectFile(FileSelectRequest& request) { return hostFileDialog(effectX, request); }
+int VstEditor::hostSelectFile(FileSelectRequest& request) {
+    return hostFileDialog(effectX, request);
+}
 
 }  // namespace kelvoran

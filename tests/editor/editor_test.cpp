@@ -122,7 +122,7 @@ TEST_F(EditorWindow, DisplaysShowTheEngineQuantities) {
     effect->setParameter(kWallHeight, 0.6f);
     effect->setParameter(kWetGain, 0.3f);
     effect->setParameter(kPreDelay, 0.2f);
-    effect->setParameter(kDiffusionLowPass, 0.8f);
+    effect->setParameter(kStereoWidth, 0.8f);
     struct Case {
         CRect rect;
         float quantity;
@@ -189,7 +189,7 @@ TEST_F(EditorWindow, PinMenusNameSpeakersTheHostLeftUnnamed) {
     const VstInt32 types[] = {kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs};
     for (int k = 0; k < 6; ++k) out.speakers[k].type = types[k];
     ASSERT_TRUE(effect->setSpeakerArrangement(&in, &out));
-    effect->setParameter(kSurround, 2);
+    effect->setParameter(kOutputsChoice, 2);
     idle();
     auto* outPin = static_cast<COptionMenu*>(control(kSpeakerOut1));
     ASSERT_EQ(outPin->getNbEntries(), 6);

@@ -123,7 +123,7 @@ protected:
         for (auto& p : engine().peak) p = 0.f;
     }
     void setOutputs(float choice) {
-        effect->setParameter(kSurround, choice);
+        effect->setParameter(kOutputsChoice, choice);
         idle();  // the pin refresh derives the output count
         render();
     }

@@ -159,7 +159,8 @@ public:
             in1[0] = in2[0] = b == 0 ? 1.f : 0.f;
             effect->processReplacing(effect, ins, outp, kBlock);
             for (int i = 0; i < kBlock; ++i)
-                if (b * kBlock + i >= kRate / 50) energy += double(outs[0][i]) * outs[0][i], ++counted;
+                if (b * kBlock + i >= kRate / 50)
+                    energy += double(outs[0][i]) * outs[0][i], ++counted;
         }
         return float(10.0 * std::log10(energy / double(counted) + 1e-30));
     }
@@ -394,7 +395,8 @@ const PointerCase kCases[] = {
      [](E& t) {
          ASSERT_EQ(wallsOf(t), 4);
          const Wall& w = t.engine().walls[0];
-         EXPECT_EQ(std::make_tuple(w.x1, w.y1, w.x2, w.y2), std::make_tuple(10.f, 10.f, 40.f, 10.f));
+         EXPECT_EQ(std::make_tuple(w.x1, w.y1, w.x2, w.y2),
+                   std::make_tuple(10.f, 10.f, 40.f, 10.f));
      }},
     {"a line with Mirror on is drawn twice; Undo takes both back",
      [](E& t) {
@@ -410,8 +412,7 @@ const PointerCase kCases[] = {
          t.clickTag(tagUndo);
          EXPECT_EQ(wallsOf(t), 0);
      }},
-    {"Clear, then Undo brings the program's walls back",
-     [](E& t) { t.clickTag(tagClear); },
+    {"Clear, then Undo brings the program's walls back", [](E& t) { t.clickTag(tagClear); },
      [](E& t) {
          EXPECT_EQ(wallsOf(t), 0);
          t.clickTag(tagUndo);
@@ -441,8 +442,7 @@ const PointerCase kCases[] = {
          }
          EXPECT_EQ(atNewCorner, 2);
      }},
-    {"the view toggle goes to the 3-D view and back",
-     [](E& t) { t.clickTag(tagViewToggle); },
+    {"the view toggle goes to the 3-D view and back", [](E& t) { t.clickTag(tagViewToggle); },
      [](E& t) {
          EXPECT_EQ(t.screen().displayMode, mode3D);
          EXPECT_EQ(t.engine().view.displayMode, mode3D);
@@ -493,8 +493,7 @@ const PointerCase kCases[] = {
          EXPECT_EQ(t.screen().displayMode, modeEq);
          EXPECT_EQ(t.control(tagEqView)->getValue(), 1.f);
          int moved = 0;
-         for (int p = kEq1Freq; p <= kEq4Width; ++p)
-             moved += t.value(p) != t.before[p];
+         for (int p = kEq1Freq; p <= kEq4Width; ++p) moved += t.value(p) != t.before[p];
          EXPECT_GE(moved, 1);
      }},
     {"I.R. opens the export page, a rate row takes a click, I.R. closes it",
@@ -534,8 +533,7 @@ const PointerCase kCases[] = {
          t.click(8 + 32 + 40 - 1, 8 + 304 + 8);
          EXPECT_EQ(t.editor().page, pageNormal);
      }},
-    {"the arrows step through the programs, wrapping",
-     [](E& t) { t.clickTag(tagPreviousProgram); },
+    {"the arrows step through the programs, wrapping", [](E& t) { t.clickTag(tagPreviousProgram); },
      [](E& t) {
          EXPECT_EQ(t.owner->getProgram(), 89);
          t.clickTag(tagNextProgram);
@@ -551,8 +549,7 @@ const PointerCase kCases[] = {
          EXPECT_EQ(t.editor().programNameField()->getText(),
                    std::string(t.engine().programs[26].name));
      }},
-    {"an output pin menu picks a speaker without automation",
-     [](E& t) { t.pick(kSpeakerOut1, 1); },
+    {"an output pin menu picks a speaker without automation", [](E& t) { t.pick(kSpeakerOut1, 1); },
      [](E& t) {
          EXPECT_EQ(t.value(kSpeakerOut1), 1.f);
          EXPECT_EQ(hostLog().automated.size(), 0u);
@@ -561,13 +558,13 @@ const PointerCase kCases[] = {
      [](E& t) {
          t.clickTag(kStereo);
          t.clickTag(kReverse);
-         t.clickTag(kSurround);
+         t.clickTag(kOutputsChoice);
      },
      [](E& t) {
          EXPECT_EQ(t.value(kStereo), 0.f);
          EXPECT_EQ(t.value(kReverse), 1.f);
-         EXPECT_EQ(t.value(kSurround), 1.f);
-         EXPECT_EQ(t.control(kSurround)->getValue(), 1.f);
+         EXPECT_EQ(t.value(kOutputsChoice), 1.f);
+         EXPECT_EQ(t.control(kOutputsChoice)->getValue(), 1.f);
      }},
     {"the jog dial runs the rays and springs back",
      [](E& t) {
@@ -613,9 +610,7 @@ const PointerCase kCases[] = {
          const float x = 438 + 5 + t.value(kDiffusionBend) * 130.f;
          t.drag(long(x), 512, long(x) + 40, 512);
      },
-     [](E& t) {
-         EXPECT_GT(t.value(kDiffusionBend), t.before[kDiffusionBend] + 0.1f);
-     }},
+     [](E& t) { EXPECT_GT(t.value(kDiffusionBend), t.before[kDiffusionBend] + 0.1f); }},
     {"the name field takes typed text",
      [](E& t) {
          t.clickTag(tagProgramName);

@@ -18,7 +18,7 @@ constexpr const char* kUnnamedParameters[] = {
     "Output Ls channel", "Output Rs channel", "Output C channel", "Rays",
     "Outputs choice",
 };
-static_assert(kSpeakerIn1 == 38 && kSurround == 46);
+static_assert(kSpeakerIn1 == 38 && kOutputsChoice == 46);
 
 // The outputs choice (index 46) for each output count, and back.
 int outputsOfChoice(int choice) { return choice == 0 ? 2 : choice == 1 ? 4 : 5; }
@@ -61,7 +61,7 @@ bool wholeRange(int index, int outputs, WholeRange& r) {
     if (index == kStereo || index == kReverse) r = {0, 1};
     else if (index == kSpeakerIn1 || index == kSpeakerIn2) r = {0, 1};  // the two host inputs
     else if (index >= kSpeakerOut1 && index <= kSpeakerOut5) r = {0, outputs - 1};
-    else if (index == kSurround) r = {0, 2};
+    else if (index == kOutputsChoice) r = {0, 2};
     else return false;
     return true;
 }
@@ -210,13 +210,13 @@ int findParameter(const std::string& what) {
 }
 
 std::string toolParameterName(int index) {
-    if (index >= kSpeakerIn1 && index <= kSurround) return kUnnamedParameters[index - kSpeakerIn1];
+    if (index >= kSpeakerIn1 && index <= kOutputsChoice) return kUnnamedParameters[index - kSpeakerIn1];
     return parameterName(index);
 }
 
 std::string acceptedValues(PluginHost& host, int index, int outputs) {
     WholeRange whole;
-    if (index == kSurround) return kOutputsChoices;
+    if (index == kOutputsChoice) return kOutputsChoices;
     if (wholeRange(index, outputs, whole)) {
         if (whole.high == whole.low + 1)
             return std::to_string(whole.low) + " or " + std::to_string(whole.high);
@@ -234,10 +234,10 @@ std::string resolveOutputs(const Options& o, int& outputs) {
     outputs = o.outputs ? o.outputs : 2;
     for (const std::string& s : o.sets) {
         const auto eq = s.find('=');
-        if (eq == std::string::npos || findParameter(s.substr(0, eq)) != kSurround) continue;
+        if (eq == std::string::npos || findParameter(s.substr(0, eq)) != kOutputsChoice) continue;
         int choice;
         if (!parseWholeNumber(s.substr(eq + 1), choice) || choice < 0 || choice > 2)
-            return described(kSurround) + " takes " + kOutputsChoices + ": got " + s.substr(eq + 1);
+            return described(kOutputsChoice) + " takes " + kOutputsChoices + ": got " + s.substr(eq + 1);
         if (o.outputs && o.outputs != outputsOfChoice(choice))
             return "--set " + s + " asks for " + std::to_string(outputsOfChoice(choice)) +
                    " outputs and --outputs " + std::to_string(o.outputs) + " for " +
@@ -257,12 +257,12 @@ std::string applyChoices(PluginHost& host, const Options& o, int outputs) {
         if (eq == std::string::npos) return "--set needs NAME=VALUE, got \"" + s + "\"";
         const int index = findParameter(s.substr(0, eq));
         if (index < 0) return "no parameter \"" + s.substr(0, eq) + "\" (see: kelvoran params)";
-        if (index == kSurround) continue;  // resolved with --outputs
+        if (index == kOutputsChoice) continue;  // resolved with --outputs
         float x;
         if (auto e = settingValue(host, index, s.substr(eq + 1), outputs, x); !e.empty()) return e;
         host.setParameter(index, x);
     }
-    host.setParameter(kSurround, float(choiceOfOutputs(outputs)));
+    host.setParameter(kOutputsChoice, float(choiceOfOutputs(outputs)));
     return "";
 }
 
