@@ -335,12 +335,7 @@ ExportResult Exporter::exportImpulse(int format, float rate, int stereoFiles, in
         restoreMotion(*e.diffuser, hostMotion);
         e.writePos = hostWritePos;
         for (int k = 0; k < 5; ++k) e.peak[k] = hostPeak[k];
-        std::fill(e.history1, e.history1 + kHistoryLength, kDenormal);
-        std::fill(e.history2, e.history2 + kHistoryLength, kDenormal);
-        for (int b = 0; b < 4; ++b) e.eqFilters1[b]->clearState(), e.eqFilters2[b]->clearState();
-        for (DcBlocker& b : e.inputDc) b.clear();
-        for (DcBlocker& b : e.historyDc) b.clear();
-        e.diffuser->clear();
+        e.clearSignalPath();
     }
     e.view.exportCountdown = 0;
     if (ok) return ExportResult::written;
