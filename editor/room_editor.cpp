@@ -21,9 +21,9 @@ const CColor kLeftColour = MakeCColor(255, 150, 150);
 const CColor kRightColour = MakeCColor(150, 255, 150);
 
 // The host's program switches and chunk loads write the working room too, on their own
-// thread: every edit takes its turn at the program state. Host callbacks (the positions
-// announced, begin and end of an edit) are made outside it.
-using Turn = std::lock_guard<StateLock>;
+// thread: every edit takes the core's turn at the program state. Host callbacks (the
+// positions announced, begin and end of an edit) are made outside it.
+using Turn = PluginCore::Turn;
 
 // Sub-images of the marker bitmap.
 enum MarkerImage { markerListener = 0, markerLeft = 1, markerRight = 2, markerMono = 3 };
@@ -170,7 +170,7 @@ CMouseEventResult RoomEditor::onMouseDown(CPoint& where, const long& buttons) {
     lastX = rightGesture ? -1 : dragStartX;
     lastY = rightGesture ? -1 : dragStartY;
     if (!rightGesture && tool == toolEdit) {
-        Turn turn(screen.engine().stateLock);
+        Turn turn(screen.editor().core());
         marked = screen.engine().moveWallEnds(dragStartX, dragStartY, dragStartX, dragStartY, true);
     }
     step(where, held, true);
@@ -203,7 +203,7 @@ void RoomEditor::editAt(const CPoint& where, bool first) {
     ReverbEngine& e = screen.engine();
     const int32_t cx = gridOfPixel(where.h), cy = gridOfPixel(where.v);
     const bool changed = cx != lastX || cy != lastY;
-    Turn turn(e.stateLock);
+    Turn turn(screen.editor().core());
     if (rightGesture) {
         if (changed) {
             const int w = e.pickWall(cx, cy);
@@ -275,7 +275,7 @@ void RoomEditor::dragWallEnds(int32_t x, int32_t y) {
 }
 
 void RoomEditor::finishLeft() {
-    Turn turn(screen.engine().stateLock);
+    Turn turn(screen.editor().core());
     if (dragEndX == dragStartX && dragEndY == dragStartY) {
         previewOn = false;
         return;
@@ -293,7 +293,7 @@ void RoomEditor::finishLeft() {
 void RoomEditor::abandon() {
     ReverbEngine& e = screen.engine();
     if (marked) {
-        Turn turn(e.stateLock);
+        Turn turn(screen.editor().core());
         if (lastX >= 0) e.moveWallEnds(lastX, lastY, dragStartX, dragStartY, false);
         e.view.viewDirty = 1;
     }
@@ -304,7 +304,7 @@ void RoomEditor::abandon() {
 void RoomEditor::endGesture() {
     active = false;
     if (marked) {
-        Turn turn(screen.engine().stateLock);
+        Turn turn(screen.editor().core());
         clearMarks();
     }
     marked = false;
@@ -364,7 +364,7 @@ void RoomEditor::replaceMarkedWalls() {
 
 void RoomEditor::undo() {
     {
-        Turn turn(screen.engine().stateLock);
+        Turn turn(screen.editor().core());
         undoRing.undo(screen.engine());
         ++screen.engine().roomSerial;
         screen.engine().view.viewDirty = 1;
@@ -374,7 +374,7 @@ void RoomEditor::undo() {
 
 // The room changes after the walls are gone, so no ray restarts in the old room.
 void RoomEditor::clearRoom() {
-    Turn turn(screen.engine().stateLock);
+    Turn turn(screen.editor().core());
     if (screen.engine().numWalls == 0) return;
     undoRing.clearRoomUndoable(screen.engine());
     roomChanged();
