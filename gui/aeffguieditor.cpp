@@ -8,8 +8,7 @@
 #include "gui/fileselector.h"
 #include "vst/audioeffectx.h"
 
-namespace {
-CKeyCode toKey(const VstKeyCode& k) {
+CKeyCode keyCodeOf(const VstKeyCode& k) {
     CKeyCode key;
     key.character = k.character;
     key.virt = k.virt;
@@ -17,6 +16,7 @@ CKeyCode toKey(const VstKeyCode& k) {
     return key;
 }
 
+namespace {
 AudioEffectX* effectX(AudioEffect* effect) { return dynamic_cast<AudioEffectX*>(effect); }
 }  // namespace
 
@@ -54,13 +54,13 @@ void AEffGUIEditor::doIdleStuff() { idle(); }
 
 bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode) {
     if (!frame) return false;
-    CKeyCode key = toKey(keyCode);
+    CKeyCode key = keyCodeOf(keyCode);
     return frame->onKeyDown(key) == 1;
 }
 
 bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode) {
     if (!frame) return false;
-    CKeyCode key = toKey(keyCode);
+    CKeyCode key = keyCodeOf(keyCode);
     return frame->onKeyUp(key) == 1;
 }
 

@@ -8,6 +8,9 @@
 struct FileSelectRequest;
 class AudioEffectX;
 
+// A key the host passed on, as the toolkit's views take it.
+CKeyCode keyCodeOf(const VstKeyCode& keyCode);
+
 // The host's own file dialog through the VST 2 file-selector request: 1 chosen, 0
 // cancelled, -1 when the host has none.
 int hostFileDialog(AudioEffectX* effect, FileSelectRequest& request);

@@ -4,15 +4,6 @@
 
 namespace kelvoran {
 
-namespace {
-CKeyCode keyOf(const VstKeyCode& k) {
-    CKeyCode key;
-    key.character = k.character;
-    key.virt = k.virt;
-    key.modifier = k.modifier;
-    return key;
-}
-}  // namespace
 
 VstEditor::VstEditor(AudioEffectX* effect, PluginCore& core)
     : AEffGUIEditor(effect), effectX(effect), editor(core, *this) {
@@ -36,12 +27,12 @@ void VstEditor::close() {
 void VstEditor::idle() { editor.idle(); }
 
 bool VstEditor::onKeyDown(VstKeyCode& keyCode) {
-    CKeyCode key = keyOf(keyCode);
+    CKeyCode key = keyCodeOf(keyCode);
     return editor.onKeyDown(key);
 }
 
 bool VstEditor::onKeyUp(VstKeyCode& keyCode) {
-    CKeyCode key = keyOf(keyCode);
+    CKeyCode key = keyCodeOf(keyCode);
     return editor.onKeyUp(key);
 }
 
