@@ -64,6 +64,8 @@ public:
     long getKnobMode() const;
     void* getSystemWindow() const { return systemWindow; }
     bool hasWindow() const { return platform != nullptr; }
+    // False once the host has destroyed the window the frame was shown in.
+    bool windowAlive() const { return platform && platform->isOpen(); }
     // The frame's own X11 window; 0 when headless.
     unsigned long getNativeWindow() const { return platform ? platform->nativeWindow() : 0; }
 

@@ -11,24 +11,11 @@
 
 #include "core/plugin_core.h"
 #include "engine/engine.h"
+#include "lv2/lv2_plugin.h"
 #include "lv2/lv2_ports.h"
 
 namespace kelvoran::lv2 {
 namespace {
-
-struct Uris {
-    LV2_URID program = 0, version = 0, preferences = 0, chunk = 0, atomInt = 0;
-};
-
-struct Plugin {
-    PluginCore core;
-    int numOutputs = 2;
-    Uris uris;
-    const float* controls[kNumControlPorts] = {};
-    float lastPort[kNumControlPorts] = {};  // what run saw last on each control port
-    float* audioIn[kNumAudioIns] = {};
-    float* audioOut[5] = {};
-};
 
 ChannelLayout layoutOf(int channels) {
     ChannelLayout layout = ownOutputLayout(channels >= 5 ? 2 : channels >= 4 ? 1 : 0);

@@ -28,6 +28,7 @@ const char* const kPrefixes =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
@@ -122,6 +123,7 @@ void writePlugins(std::ostream& out, const BankImage& bank) {
             << "    lv2:requiredFeature urid:map ;\n"
             << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
             << "    lv2:extensionData state:interface ;\n"
+            << "    ui:ui <" << kUiUri << "> ;\n"
             << "    lv2:port\n";
         for (int p = 0; p < kNumControlPorts; ++p) {
             writeControlPort(out, p, bank.programs[0]);
@@ -136,6 +138,11 @@ void writePlugins(std::ostream& out, const BankImage& bank) {
         }
         out << " .\n\n";
     }
+    out << "<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <kelvoran_ui.so> ;\n"
+        << "    lv2:requiredFeature ui:parent, ui:idleInterface,\n"
+        << "        <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "    lv2:optionalFeature ui:touch ;\n"
+        << "    lv2:extensionData ui:idleInterface .\n\n";
     // The keys of the state this plug-in saves.
     const struct {
         const char* uri;
@@ -179,6 +186,8 @@ void writeManifest(std::ostream& out, const BankImage& bank, const std::string& 
     for (const Variant& v : kVariants)
         out << "<" << v.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << binary << "> ;\n"
             << "    rdfs:seeAlso <kelvoran.ttl> .\n\n";
+    out << "<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <kelvoran_ui.so> ;\n"
+        << "    rdfs:seeAlso <kelvoran.ttl> .\n\n";
     for (int i = 0; i < kNumPrograms; ++i)
         out << "<" << presetUri(i) << ">\n    a pset:Preset ;\n"
             << "    lv2:appliesTo <" << kStereoUri << ">, <" << kSurroundUri << "> ;\n"

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -378,6 +380,52 @@ TEST_F(Lv2Host, SavedStateBringsADrawnRoomBack) {
     EXPECT_EQ(state->restore(lilv_instance_get_handle(first->instance), retrieveStored, &stored, 0,
                              nullptr),
               LV2_STATE_ERR_BAD_TYPE);
+}
+
+// Hosts restore state on their main or a worker thread while the audio thread goes on
+// calling run; ThreadSanitizer runs this in scripts/test.
+TEST_F(Lv2Host, StateRestoresWhileRunRuns) {
+    const LilvPlugin* p = plugin(kStereoUri);
+    ASSERT_NE(p, nullptr);
+    auto in = instantiate(p, 2);
+    ASSERT_NE(in->instance, nullptr);
+    const auto* state = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(in->instance, LV2_STATE__interface));
+    ASSERT_NE(state, nullptr);
+    StoredState drawn, plain;
+    for (StoredState* s : {&drawn, &plain}) {
+        s->chunk = urids.map.map(&urids, LV2_ATOM__Chunk);
+        s->atomInt = urids.map.map(&urids, LV2_ATOM__Int);
+        s->programKey = urids.map.map(&urids, kProgramKey);
+        s->versionKey = urids.map.map(&urids, kVersionKey);
+    }
+    drawn.program = drawnProgram();
+    plain.program = drawnProgram();
+    std::memset(plain.program.data() + offsetof(KelvoranProgram, numWalls), 0, sizeof(int32_t));
+    lilv_instance_activate(in->instance);
+
+    std::atomic<bool> stop{false};
+    float loudest = 0;
+    bool finite = true;
+    std::thread audio([&] {
+        for (int block = 0; !stop.load() || block < 8; ++block) {
+            for (auto& b : in->in) std::fill(b.begin(), b.end(), 0.f);
+            if (block % 16 == 0) in->in[0][0] = in->in[1][0] = 1.f;
+            lilv_instance_run(in->instance, kBlock);
+            for (int k = 0; k < 2; ++k)
+                for (float x : in->out[k]) finite = finite && std::isfinite(x), loudest = std::max(loudest, std::fabs(x));
+        }
+    });
+    const char* rounds = std::getenv("KELVORAN_THREAD_ROUNDS");
+    const int n = rounds ? std::max(1, std::atoi(rounds)) : 40;
+    for (int round = 0; round < n; ++round)
+        EXPECT_EQ(state->restore(lilv_instance_get_handle(in->instance), retrieveStored,
+                                 round % 2 ? &plain : &drawn, 0, nullptr),
+                  LV2_STATE_SUCCESS);
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(finite);
+    EXPECT_LT(loudest, 100.f);
 }
 
 // Hosts call run with any count up to their block: with 1 and with 4096 the plug-in
