@@ -63,10 +63,10 @@ public:
                           anchor.top - 2 + height);
             if (panel.right > size.right) panel.offset(anchor.left + 2 - width - panel.left, 0);
         }
-        // Keep the whole panel inside the frame.
-        if (panel.bottom > size.bottom) panel.offset(0, size.bottom - panel.bottom);
+        // Keep the whole panel inside the frame, its border line included.
+        if (panel.bottom > size.bottom - 1) panel.offset(0, size.bottom - 1 - panel.bottom);
         if (panel.top < size.top) panel.offset(0, size.top - panel.top);
-        if (panel.right > size.right) panel.offset(size.right - panel.right, 0);
+        if (panel.right > size.right - 1) panel.offset(size.right - 1 - panel.right, 0);
         if (panel.left < size.left) panel.offset(size.left - panel.left, 0);
         levels.push_back(Level{menu, panel});
         setDirty();
