@@ -16,6 +16,9 @@ public:
     // A control command, or a value the host is not told of as automation (switches,
     // pins, the editor's own tags): straight to the core.
     virtual void sendCommand(int index, float value) = 0;
+    // The editor loaded a program (menu, arrows, file, reset): a host that keeps its own
+    // copy of the values (LV2 ports) takes them all again.
+    virtual void programChanged() {}
     // hostSelectFile (CFileSelectorHost): the host's own file dialog, or -1 when it has
     // none and the editor shows its own.
 };

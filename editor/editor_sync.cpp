@@ -41,6 +41,7 @@ void KelvoranEditor::valueChanged(CControl* control) {
         editorHost.performEdit(int(tag), value);
     } else if (isPlainCommand(tag)) {
         editorHost.sendCommand(int(tag), value);
+        if (isProgramCommand(int(tag))) editorHost.programChanged();
     } else {
         switch (tag) {
             case tagUndo:

@@ -127,7 +127,8 @@ bool KelvoranEditor::choosePresetFile(bool save, std::string& path) {
 void KelvoranEditor::loadPreset() {
     std::string path;
     // A file that cannot be read leaves the program as it was.
-    if (choosePresetFile(false, path)) pluginCore.loadProgramFile(path);
+    if (choosePresetFile(false, path) && pluginCore.loadProgramFile(path))
+        editorHost.programChanged();
 }
 
 void KelvoranEditor::savePreset() {
@@ -139,7 +140,10 @@ void KelvoranEditor::savePreset() {
     }
 }
 
-void KelvoranEditor::resetCurrentProgram() { pluginCore.resetProgram(); }
+void KelvoranEditor::resetCurrentProgram() {
+    pluginCore.resetProgram();
+    editorHost.programChanged();
+}
 
 void KelvoranEditor::renameProgram() {
     if (!nameField) return;

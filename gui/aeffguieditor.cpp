@@ -96,8 +96,7 @@ int hostFileDialog(AudioEffectX* effect, FileSelectRequest& request) {
         std::snprintf(t.dosType, sizeof t.dosType, "%s", extension.c_str());
         std::snprintf(t.unixType, sizeof t.unixType, "%s", extension.c_str());
     };
-    for (const std::string& extension : request.extensions)
-        addType(request.filterName, extension);
+    for (const std::string& extension : request.extensions) addType(request.filterName, extension);
     if (request.allFilesChoice && count > 0) addType("All files", "*");
     VstFileSelect select;
     std::memset(&select, 0, sizeof(select));
@@ -118,14 +117,15 @@ int hostFileDialog(AudioEffectX* effect, FileSelectRequest& request) {
     return chosen ? 1 : 0;
 }
 
-
 namespace {
 
 // Asks the host for its own dialog when it says it has one.
 class EffectFileHost : public CFileSelectorHost {
 public:
     explicit EffectFileHost(AudioEffectX* e) : effect(e) {}
-    int hostSelectFile(FileSelectRequest& request) override { return hostFileDialog(effect, request); }
+    int hostSelectFile(FileSelectRequest& request) override {
+        return hostFileDialog(effect, request);
+    }
 
 private:
     AudioEffectX* effect;
@@ -147,7 +147,8 @@ long CFileSelector::run(VstFileSelect* select) {
         const VstFileType& t = select->fileTypes[i];
         if (i == 0) request.filterName = t.name;
         const char* ext = t.unixType[0] ? t.unixType : t.dosType;
-        if (std::strcmp(ext, "*") == 0 || std::strcmp(ext, ".*") == 0) request.allFilesChoice = true;
+        if (std::strcmp(ext, "*") == 0 || std::strcmp(ext, ".*") == 0)
+            request.allFilesChoice = true;
         else if (ext[0]) request.extensions.push_back(ext[0] == '.' ? ext + 1 : ext);
     }
     if (effect)

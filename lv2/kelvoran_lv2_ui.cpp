@@ -33,16 +33,13 @@ public:
     void endEdit(int index) override {
         if (touch && isPort(index)) touch->touch(touch->handle, uint32_t(index), false);
     }
-    // Switches and pins are ports; the editor's own commands go to the core, and after a
-    // program command every port follows, so that the host shows what now plays.
+    // Switches and pins are ports; the editor's own commands go to the core.
     void sendCommand(int index, float value) override {
-        if (isPort(index)) {
-            writePort(index, value);
-            return;
-        }
-        core.setParameter(index, value);
-        if (isProgramCommand(index)) writeEveryPort();
+        if (isPort(index)) writePort(index, value);
+        else core.setParameter(index, value);
     }
+    // Every port follows a program the editor loaded, so that the host shows what plays.
+    void programChanged() override { writeEveryPort(); }
     int hostSelectFile(FileSelectRequest&) override { return -1; }  // our own dialog
 
 private:

@@ -4,7 +4,6 @@
 
 namespace kelvoran {
 
-
 VstEditor::VstEditor(AudioEffectX* effect, PluginCore& core)
     : AEffGUIEditor(effect), effectX(effect), editor(core, *this) {
     const CRect& r = editor.getRect();

@@ -413,7 +413,8 @@ TEST_F(Lv2Host, StateRestoresWhileRunRuns) {
             if (block % 16 == 0) in->in[0][0] = in->in[1][0] = 1.f;
             lilv_instance_run(in->instance, kBlock);
             for (int k = 0; k < 2; ++k)
-                for (float x : in->out[k]) finite = finite && std::isfinite(x), loudest = std::max(loudest, std::fabs(x));
+                for (float x : in->out[k])
+                    finite = finite && std::isfinite(x), loudest = std::max(loudest, std::fabs(x));
         }
     });
     const char* rounds = std::getenv("KELVORAN_THREAD_ROUNDS");

@@ -49,9 +49,9 @@ TEST(Lv2Ui, OpensInTheHostWindowAndAKnobDragWritesThePortBetweenTouches) {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes attributes;
     attributes.override_redirect = True;
-    const Window parent = XCreateWindow(display, RootWindow(display, screen), 0, 0, 704, 560, 0,
-                                        CopyFromParent, InputOutput, CopyFromParent,
-                                        CWOverrideRedirect, &attributes);
+    const Window parent =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, 704, 560, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
     XMapWindow(display, parent);
     XSync(display, False);
 
@@ -94,8 +94,8 @@ TEST(Lv2Ui, OpensInTheHostWindowAndAKnobDragWritesThePortBetweenTouches) {
     LV2UI_Handle handle = descriptor->instantiate(descriptor, kelvoran::lv2::kStereoUri, "",
                                                   writePort, nullptr, &widget, uiFeatures);
     ASSERT_NE(handle, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*>(
-        descriptor->extension_data(LV2_UI__idleInterface));
+    const auto* idle =
+        static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
     ASSERT_NE(idle, nullptr);
     auto idleFor = [&](int ms) {
         for (int t = 0; t < ms; t += 10) {
@@ -132,6 +132,18 @@ TEST(Lv2Ui, OpensInTheHostWindowAndAKnobDragWritesThePortBetweenTouches) {
     int writes = 0;
     for (const std::string& h : heard) writes += h.rfind("write 2 ", 0) == 0;
     EXPECT_GE(writes, 1);
+
+    // The next-program arrow loads program 1 in the core; every port follows it.
+    heard.clear();
+    ASSERT_EQ(std::system(("xdotool mousemove" + w + "310 544 mousedown 1").c_str()), 0);
+    idleFor(60);
+    ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+    idleFor(150);
+    int ports[kelvoran::lv2::kNumControlPorts] = {};
+    for (const std::string& h : heard)
+        if (h.rfind("write ", 0) == 0) ++ports[std::atoi(h.c_str() + 6)];
+    for (int p = 0; p < kelvoran::lv2::kNumControlPorts; ++p)
+        EXPECT_GE(ports[p], 1) << "port " << p;
 
     descriptor->cleanup(handle);
     XSync(display, False);
