@@ -168,8 +168,16 @@ void PluginCore::setParameter(int index, float value) {
 
 float PluginCore::getParameter(int index) { return engine ? engine->parameterValue(index) : 0.0f; }
 
+void PluginCore::setView(ParameterView* view) {
+    parameterView.store(view);
+    while (viewCalls.load() != 0) std::this_thread::yield();
+}
+
+// Counted before the pointer is read, so setView sees every call that may still use it.
 void PluginCore::tellView(int index, float value) {
+    viewCalls.fetch_add(1);
     if (ParameterView* view = parameterView.load()) view->setParameter(index, value);
+    viewCalls.fetch_sub(1);
 }
 
 // With the program state held: one value through the engine and on to the editor.

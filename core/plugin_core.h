@@ -63,8 +63,9 @@ public:
     Exporter* exporter = nullptr;
 
     void setHost(CoreHost* host) { coreHost = host; }
-    // The editor, while one exists; null otherwise.
-    void setView(ParameterView* view) { parameterView.store(view); }
+    // The editor, while one exists; null otherwise. Setting another waits until no thread
+    // is still telling the old one (an LV2 host may close the UI while audio runs).
+    void setView(ParameterView* view);
 
     // A host thread's turn at the program state (see the top of this file). Turns nest on
     // one thread.
@@ -151,6 +152,7 @@ private:
 
     CoreHost* coreHost = nullptr;
     std::atomic<ParameterView*> parameterView{nullptr};
+    std::atomic<int> viewCalls{0};  // threads inside tellView
     ParameterQueue queued;
     std::atomic<uint64_t> waitingCommand{0};  // index + 1 and value bits; 0: none
     std::atomic<std::thread::id> audioThread{};
