@@ -171,8 +171,10 @@ void EqView::drawScales(CDrawContext* c) {
         c->drawLine(CPoint(x, 11), CPoint(x, 16));
         c->drawLine(CPoint(x, 397), CPoint(x, 392));
         std::snprintf(text, sizeof text, f == 20000 ? "%d Hz" : "%d", f);
-        c->drawString(text, CRect(x - 28, 3, x + 28, 11), false, kCenterText);
-        c->drawString(text, CRect(x - 28, 398, x + 28, 406), false, kCenterText);
+        // A label near the right edge stays whole inside the view.
+        const int shift = std::min(0, 404 - (x + 28));
+        c->drawString(text, CRect(x - 28 + shift, 3, x + 28 + shift, 11), false, kCenterText);
+        c->drawString(text, CRect(x - 28 + shift, 398, x + 28 + shift, 406), false, kCenterText);
     }
 }
 
