@@ -167,4 +167,11 @@ private:
 // The control commands that switch programs.
 bool isProgramCommand(int index);
 
+// What a host's chunk holds, laid over `bank` as setChunk lays it: the size and kind say
+// the layout (bank or program, present or legacy); values are held to their parameters'
+// ranges and walls made traceable. False, with `bank` untouched, for any other size. It
+// touches no engine, so it can be checked on its own at full speed.
+bool decodeChunk(const unsigned char* bytes, int size, bool isPreset, int currentProgram,
+                 BankImage& bank);
+
 }  // namespace kelvoran

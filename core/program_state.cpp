@@ -77,33 +77,46 @@ int PluginCore::getChunk(void** data, bool isPreset) {
     return kBankChunkSize;
 }
 
+namespace {
+bool isChunkSize(int size, bool isPreset) {
+    return isPreset ? size == kLegacyProgramChunkSize || size == kProgramChunkSize
+                    : size == kLegacyBankChunkSize || size == kBankChunkSize;
+}
+}  // namespace
+
+bool decodeChunk(const unsigned char* bytes, int size, bool isPreset, int currentProgram,
+                 BankImage& bank) {
+    if (!bytes || !isChunkSize(size, isPreset) || currentProgram < 0 ||
+        currentProgram >= kNumPrograms)
+        return false;
+    KelvoranProgram& current = bank.programs[currentProgram];
+    if (size == kLegacyProgramChunkSize) {
+        takeLegacy(current, bytes);  // keeps the program's name
+    } else if (size == kProgramChunkSize) {
+        takeProgram(current, bytes);
+    } else if (size == kLegacyBankChunkSize) {
+        for (int k = 0; k < kLegacyBankPrograms; ++k)
+            takeLegacy(bank.programs[k], bytes + 4 + k * sizeof(LegacyProgram));
+    } else {
+        std::memcpy(&bank.header, bytes, sizeof(BankHeader));
+        for (int k = 0; k < kNumPrograms; ++k)
+            takeProgram(bank.programs[k], bytes + sizeof(BankHeader) + k * sizeof(KelvoranProgram));
+    }
+    return true;
+}
+
 bool PluginCore::setChunk(const void* data, int size, bool isPreset) {
     if (!engine || !data) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    const bool program = isPreset && (size == kLegacyProgramChunkSize || size == kProgramChunkSize);
-    const bool bank = !isPreset && (size == kLegacyBankChunkSize || size == kBankChunkSize);
-    if (!program && !bank) return false;
+    if (!isChunkSize(size, isPreset)) return false;
     // Read into a copy first: the host's block may be any bytes, the bank changes whole.
     auto taken = std::make_unique<BankImage>();
     Turn turn(*this);
     std::memcpy(taken.get(), &engine->bank, sizeof(BankImage));
-    KelvoranProgram& currentProgram = taken->programs[this->program()];
-    if (size == kLegacyProgramChunkSize) {
-        takeLegacy(currentProgram, bytes);  // keeps the program's name
-    } else if (size == kProgramChunkSize) {
-        takeProgram(currentProgram, bytes);
-    } else if (size == kLegacyBankChunkSize) {
-        for (int k = 0; k < kLegacyBankPrograms; ++k)
-            takeLegacy(taken->programs[k], bytes + 4 + k * sizeof(LegacyProgram));
-    } else {
-        std::memcpy(&taken->header, bytes, sizeof(BankHeader));
-        for (int k = 0; k < kNumPrograms; ++k)
-            takeProgram(taken->programs[k],
-                        bytes + sizeof(BankHeader) + k * sizeof(KelvoranProgram));
-    }
+    if (!decodeChunk(bytes, size, isPreset, program(), *taken)) return false;
     std::memcpy(&engine->bank, taken.get(), sizeof(BankImage));
-    loadProgram(this->program(), Where::hostTurn);
-    engine->setProgramAndRate(this->program(), sampleRate());
+    loadProgram(program(), Where::hostTurn);
+    engine->setProgramAndRate(program(), sampleRate());
     engine->view.viewDirty = 1;
     return true;
 }

@@ -1,4 +1,6 @@
-// setChunk with arbitrary bytes and sizes, then audio through the loaded state.
+// setChunk with arbitrary bytes and sizes, then audio through the loaded state. Built
+// twice: set_chunk_fuzz restores every input; decode_chunk_fuzz checks the decoding alone
+// at full speed and restores one accepted input in 256.
 //
 // Input: byte 0 chooses the block, byte 1 the current program, the rest is payload.
 //   kind % 8 = 0..3: a bank, program, legacy program or legacy bank of the exact size,
@@ -95,18 +97,49 @@ std::vector<uint8_t> buildBlock(const Fixture& f, const Kind& kind, bool repeat,
     return block;
 }
 
+// The whole restore: the program switch, the rebuild and an impulse through it.
+void restoreAndPlay(Fixture& f, const std::vector<uint8_t>& block, bool preset, int current) {
+    EffectVST& effect = *f.effect;
+    ReverbEngine& engine = *effect.engine;
+    // Every input starts from the factory bank on the program it names.
+    std::memcpy(&engine.bank, f.factory.get(), sizeof(BankImage));
+    effect.setProgram(current);
+    std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&engine.bank),
+                                reinterpret_cast<uint8_t*>(&engine.bank) + sizeof(BankImage));
+    const VstInt32 answer =
+        effect.setChunk(block.empty() ? nullptr : const_cast<uint8_t*>(block.data()),
+                        VstInt32(block.size()), preset);
+    check(answer == (accepted(block.size(), preset) ? 1 : 0));
+    if (!answer) check(std::memcmp(before.data(), &engine.bank, sizeof(BankImage)) == 0);
+    check(effect.getProgram() == current);
+    for (const KelvoranProgram& p : engine.programs) fuzz::checkProgram(p);
+    fuzz::checkSound(effect);
+    for (int i = 0; i < kNumProgramParameters; ++i) effect.getParameter(i);
+}
+
+// The decoding alone, as setChunk does it, at full speed; one accepted input in 256 also
+// goes through the whole restore.
+void decodeAndCheck(Fixture& f, const std::vector<uint8_t>& block, bool preset, int current) {
+    static BankImage* bank = new BankImage;
+    std::memcpy(bank, f.factory.get(), sizeof(BankImage));
+    const bool decoded = decodeChunk(block.empty() ? nullptr : block.data(), int(block.size()),
+                                     preset, current, *bank);
+    check(decoded == accepted(block.size(), preset));
+    if (!decoded) check(std::memcmp(bank, f.factory.get(), sizeof(BankImage)) == 0);
+    // A program chunk changes the current program alone; a bank changes them all.
+    if (decoded && preset) fuzz::checkProgram(bank->programs[current]);
+    else if (decoded)
+        for (const KelvoranProgram& p : bank->programs) fuzz::checkProgram(p);
+    static unsigned count = 0;
+    if (decoded && ++count % 256 == 0) restoreAndPlay(f, block, preset, current);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     Fixture& f = fixture();
-    EffectVST& effect = *f.effect;
-    ReverbEngine& engine = *effect.engine;
-    // Every input starts from the factory bank on the program it names.
-    std::memcpy(&engine.bank, f.factory.get(), sizeof(BankImage));
     const int current = data[1] % kNumPrograms;
-    effect.setProgram(current);
-
     const uint8_t kind = data[0];
     const uint8_t* payload = data + 2;
     const size_t n = size - 2;
@@ -120,15 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         block.assign(payload, payload + n);
         preset = kind & 1;
     }
-    std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&engine.bank),
-                                reinterpret_cast<uint8_t*>(&engine.bank) + sizeof(BankImage));
-    const VstInt32 answer =
-        effect.setChunk(block.empty() ? nullptr : block.data(), VstInt32(block.size()), preset);
-    check(answer == (accepted(block.size(), preset) ? 1 : 0));
-    if (!answer) check(std::memcmp(before.data(), &engine.bank, sizeof(BankImage)) == 0);
-    check(effect.getProgram() == current);
-    for (const KelvoranProgram& p : engine.programs) fuzz::checkProgram(p);
-    fuzz::checkSound(effect);
-    for (int i = 0; i < kNumProgramParameters; ++i) effect.getParameter(i);
+#ifdef KELVORAN_FUZZ_DECODE_ONLY
+    decodeAndCheck(f, block, preset, current);
+#else
+    restoreAndPlay(f, block, preset, current);
+#endif
     return 0;
 }
