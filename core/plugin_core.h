@@ -131,6 +131,9 @@ public:
     uint32_t layoutSerial() const { return layoutChanges.load(); }
     // How many outputs the engine renders now.
     int renderedOutputs() const;
+    // For a format whose plug-in has a fixed speaker set (the LV2 surround plug-in): every
+    // output of the host's layout is rendered, whatever the program's outputs choice.
+    void setOutputsFollowLayout(bool follow);
 
 private:
     enum class Where { hostTurn, betweenBlocks };
@@ -159,6 +162,7 @@ private:
     std::atomic<bool> displayOwed{false};
     std::atomic<float> rate{44100.0f};
     ChannelLayout hostInput, hostOutput;  // in a turn; 0 channels: none announced
+    bool outputsFollowLayout = false;
     std::atomic<uint32_t> layoutChanges{1};
     std::unique_ptr<BankImage> bankCopy = std::make_unique<BankImage>();
     std::unique_ptr<KelvoranProgram> programCopy = std::make_unique<KelvoranProgram>();

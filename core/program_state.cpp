@@ -1,4 +1,5 @@
 // Programs, names, the chunk state hosts store, program files, and the channel layout.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -191,6 +192,13 @@ ChannelLayout PluginCore::outputLayout() {
     return hostOutput.numChannels > 0 ? hostOutput : ownOutputLayout(engine->outputsChoice);
 }
 
+void PluginCore::setOutputsFollowLayout(bool follow) {
+    if (!engine) return;
+    Turn turn(*this);
+    outputsFollowLayout = follow;
+    applyOutputsRule();
+}
+
 int PluginCore::renderedOutputs() const { return engine ? engine->numOutputs.load() : 0; }
 
 // In a turn. Announced or ours, the output layout and the choice decide.
@@ -198,7 +206,9 @@ void PluginCore::applyOutputsRule() {
     const int choice = engine->outputsChoice;
     const int channels =
         hostOutput.numChannels > 0 ? hostOutput.numChannels : ownOutputLayout(choice).numChannels;
-    engine->numOutputs = renderedOutputCount(channels, choice);
+    engine->numOutputs = outputsFollowLayout && hostOutput.numChannels > 0
+                             ? std::min(hostOutput.numChannels, 5)
+                             : renderedOutputCount(channels, choice);
     engine->updateSurroundGains();
     ++engine->roomSerial;
     ++layoutChanges;

@@ -40,6 +40,9 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char
     p->uris.preferences = map->map(map->handle, kPreferencesKey);
     p->uris.chunk = map->map(map->handle, LV2_ATOM__Chunk);
     p->uris.atomInt = map->map(map->handle, LV2_ATOM__Int);
+    // The surround plug-in's five outputs all carry the reverb, whatever a program's
+    // outputs choice says; the stereo one's two do anyway.
+    p->core.setOutputsFollowLayout(true);
     p->core.setLayout(ownInputLayout(), layoutOf(p->numOutputs));
     // The rate is known from the start: the first program is loaded for it.
     p->core.setSampleRate(float(rate));

@@ -171,6 +171,16 @@ public:
         if (chunk)
             effect.setChunk(const_cast<unsigned char*>(chunk->data()), VstInt32(chunk->size()),
                             true);
+        // The LV2 surround plug-in renders all five outputs whatever the program says: here
+        // the program itself asks for five.
+        if (outputs == 5) {
+            void* data = nullptr;
+            const VstInt32 size = effect.getChunk(&data, true);
+            KelvoranProgram five;
+            std::memcpy(&five, data, sizeof five);
+            five.slot[parSurround] = 2;
+            effect.setChunk(&five, size, true);
+        }
         effect.resume();
         std::vector<float> ins[2], outs[6];
         for (auto& b : ins) b.assign(size_t(block), 0.f);
@@ -441,7 +451,13 @@ TEST_F(Lv2Host, BlockSizesOneAndLargeRenderAsTheVst2Plugin) {
         lilv_instance_activate(in->instance);
         const Channels got = renderImpulse(*in, 8192, block);
         const Channels want = renderVst(0, 5, 8192, block);
-        for (int k = 0; k < 5; ++k) EXPECT_EQ(got[k], want[k]) << "output " << k;
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(got[k], want[k]) << "output " << k;
+            // Program 0 asks for 2 outputs; the surround plug-in uses all five.
+            float loudest = 0;
+            for (float x : got[k]) loudest = std::max(loudest, std::fabs(x));
+            EXPECT_GT(loudest, 1e-4f) << "output " << k << " is silent";
+        }
     }
 }
 
