@@ -85,6 +85,13 @@ public:
         const int screen = DefaultScreen(display);
         window = XCreateSimpleWindow(display, parent, 0, 0, (unsigned)width, (unsigned)height, 0,
                                      BlackPixel(display, screen), BlackPixel(display, screen));
+        // A fixed size, so that hosts which embed the window through a toolkit size the
+        // place they give it to the editor's.
+        XSizeHints hints{};
+        hints.flags = PMinSize | PMaxSize | PBaseSize;
+        hints.min_width = hints.max_width = hints.base_width = int(width);
+        hints.min_height = hints.max_height = hints.base_height = int(height);
+        XSetWMNormalHints(display, window, &hints);
         XSelectInput(display, window,
                      ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                          KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);

@@ -29,18 +29,26 @@ public:
     void beginEdit(int index) override {
         if (touch && isPort(index)) touch->touch(touch->handle, uint32_t(index), true);
     }
-    void performEdit(int index, float value) override { writePort(index, value); }
+    // The core takes the value at once, for hosts that do not run the plug-in while its
+    // dialog is open (Audacity); run then finds the port at the core's value already.
+    void performEdit(int index, float value) override {
+        core.setParameter(index, value);
+        writePort(index, value);
+    }
     void endEdit(int index) override {
         if (touch && isPort(index)) touch->touch(touch->handle, uint32_t(index), false);
     }
     // Switches and pins are ports; the editor's own commands go to the core.
     void sendCommand(int index, float value) override {
-        if (isPort(index)) writePort(index, value);
-        else core.setParameter(index, value);
+        core.setParameter(index, value);
+        writePort(index, value);
     }
     // Every port follows a program the editor loaded, so that the host shows what plays.
     void programChanged() override { writeEveryPort(); }
     int hostSelectFile(FileSelectRequest&) override { return -1; }  // our own dialog
+    void hostChanged(int index, float value) {
+        if (value != core.getParameter(index)) core.setParameter(index, value);
+    }
 
 private:
     void writePort(int index, float value) {
@@ -63,6 +71,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
     void* parent = nullptr;
     Plugin* plugin = nullptr;
     const LV2UI_Touch* touch = nullptr;
+    const LV2UI_Resize* resize = nullptr;
     for (int i = 0; features && features[i]; ++i) {
         const char* uri = features[i]->URI;
         if (std::strcmp(uri, LV2_UI__parent) == 0) parent = features[i]->data;
@@ -70,6 +79,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
             plugin = static_cast<Plugin*>(features[i]->data);
         if (std::strcmp(uri, LV2_UI__touch) == 0)
             touch = static_cast<const LV2UI_Touch*>(features[i]->data);
+        if (std::strcmp(uri, LV2_UI__resize) == 0)
+            resize = static_cast<const LV2UI_Resize*>(features[i]->data);
     }
     if (!parent || !plugin || !plugin->core.engine) return nullptr;  // both required
     auto* ui = new (std::nothrow) Ui(plugin->core, write, controller, touch);
@@ -79,6 +90,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
         return nullptr;
     }
     *widget = reinterpret_cast<LV2UI_Widget>(ui->view().getFrame()->getNativeWindow());
+    const CRect& size = ui->view().getRect();
+    if (resize) resize->ui_resize(resize->handle, int(size.width()), int(size.height()));
     return ui;
 }
 
@@ -88,8 +101,14 @@ void cleanup(LV2UI_Handle handle) {
     delete ui;
 }
 
-// The core tells the editor of every value it applies, so port events add nothing.
-void portEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}
+// A port the host changed reaches the core here too, for hosts that do not run the
+// plug-in meanwhile; the core then tells the editor, as for every value it applies.
+void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format,
+               const void* buffer) {
+    auto* ui = static_cast<Ui*>(handle);
+    if (format != 0 || size != sizeof(float) || !isPort(int(port)) || !buffer) return;
+    ui->hostChanged(int(port), *static_cast<const float*>(buffer));
+}
 
 int idle(LV2UI_Handle handle) {
     auto* ui = static_cast<Ui*>(handle);

@@ -141,7 +141,7 @@ void writePlugins(std::ostream& out, const BankImage& bank) {
     out << "<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <kelvoran_ui.so> ;\n"
         << "    lv2:requiredFeature ui:parent, ui:idleInterface,\n"
         << "        <http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "    lv2:optionalFeature ui:touch ;\n"
+        << "    lv2:optionalFeature ui:touch, ui:resize ;\n"
         << "    lv2:extensionData ui:idleInterface .\n\n";
     // The keys of the state this plug-in saves.
     const struct {

@@ -36,6 +36,12 @@ void touch(LV2UI_Feature_Handle, uint32_t port, bool grabbed) {
     heard.push_back(std::string(grabbed ? "grab " : "release ") + std::to_string(port));
 }
 
+int resizedWidth = 0, resizedHeight = 0;
+int resizeUi(LV2UI_Feature_Handle, int width, int height) {
+    resizedWidth = width, resizedHeight = height;
+    return 0;
+}
+
 LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri) {
     auto* ids = static_cast<std::map<std::string, LV2_URID>*>(h);
     auto it = ids->find(uri);
@@ -87,13 +93,17 @@ TEST(Lv2Ui, OpensInTheHostWindowAndAKnobDragWritesThePortBetweenTouches) {
     LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
     LV2_Feature instanceFeature{LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(instance)};
     LV2_Feature touchFeature{LV2_UI__touch, &touchData};
-    const LV2_Feature* uiFeatures[] = {&parentFeature, &instanceFeature, &touchFeature, &mapFeature,
-                                       nullptr};
+    LV2UI_Resize resizeData{nullptr, resizeUi};
+    LV2_Feature resizeFeature{LV2_UI__resize, &resizeData};
+    const LV2_Feature* uiFeatures[] = {&parentFeature, &instanceFeature, &touchFeature,
+                                       &resizeFeature, &mapFeature,      nullptr};
     LV2UI_Widget widget = nullptr;
     heard.clear();
     LV2UI_Handle handle = descriptor->instantiate(descriptor, kelvoran::lv2::kStereoUri, "",
                                                   writePort, nullptr, &widget, uiFeatures);
     ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(resizedWidth, 704);  // the host sizes its place for the editor
+    EXPECT_EQ(resizedHeight, 560);
     const auto* idle =
         static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
     ASSERT_NE(idle, nullptr);
