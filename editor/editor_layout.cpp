@@ -109,10 +109,6 @@ const DisplaySpec* displaySpec(int param) {
     return nullptr;
 }
 
-// Listener and source positions travel through invisible controls; pan after the meter.
-constexpr int kPositionFakes[] = {kListenerX, kListenerY, kSource1X,
-                                  kSource1Y,  kSource2X,  kSource2Y};
-constexpr int kPanFakes[] = {kPanX, kPanY};
 constexpr int kPinMenuLefts[] = {499, 528, 565, 592, 619, 646, 673};
 
 const CColor kDisplayText = MakeCColor(192, 192, 192);

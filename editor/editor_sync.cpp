@@ -23,7 +23,11 @@ bool isPlainCommand(long tag) {
            tag == tagNextProgram;
 }
 bool isPosition(long tag) {
-    return (tag >= kListenerX && tag <= kSource2Y) || tag == kPanX || tag == kPanY;
+    for (int t : kPositionFakes)
+        if (t == tag) return true;
+    for (int t : kPanFakes)
+        if (t == tag) return true;
+    return false;
 }
 bool movesPositions(long tag) { return tag == tagMainScreen || tag == tagMeterScreen; }
 int32_t truncMode(float value) { return std::isfinite(value) ? int32_t(value) : 0; }

@@ -33,6 +33,11 @@ enum EditorPage : int32_t { pageNormal, pageHelp, pageOptions };
 enum DisplayMode : int32_t { modeRoom = 0, mode3D = 1, modeEq = 2, modeExport = 3 };
 
 constexpr int kNumPresetMenus = 9;
+// Listener and source positions travel through invisible controls; pan after the meter.
+// The screens move them, and the host hears them as automation.
+constexpr int kPositionFakes[] = {kListenerX, kListenerY, kSource1X,
+                                  kSource1Y,  kSource2X,  kSource2Y};
+constexpr int kPanFakes[] = {kPanX, kPanY};
 // The idle's paced step: redraws, tracing without audio, jog spring-back.
 constexpr uint32_t kIdlePeriodMs = 40;
 

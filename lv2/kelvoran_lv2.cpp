@@ -17,11 +17,6 @@
 namespace kelvoran::lv2 {
 namespace {
 
-ChannelLayout layoutOf(int channels) {
-    ChannelLayout layout = ownOutputLayout(channels >= 5 ? 2 : channels >= 4 ? 1 : 0);
-    return layout;
-}
-
 LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char*,
                        const LV2_Feature* const* features) {
     const LV2_URID_Map* map = nullptr;
@@ -43,7 +38,7 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char
     // The surround plug-in's five outputs all carry the reverb, whatever a program's
     // outputs choice says; the stereo one's two do anyway.
     p->core.setOutputsFollowLayout(true);
-    p->core.setLayout(ownInputLayout(), layoutOf(p->numOutputs));
+    p->core.setLayout(ownInputLayout(), ownOutputLayout(p->numOutputs == 5 ? 2 : 0));
     // The rate is known from the start: the first program is loaded for it.
     p->core.setSampleRate(float(rate));
     p->core.setProgram(p->core.program());

@@ -10,8 +10,6 @@ VstEditor::VstEditor(AudioEffectX* effect, PluginCore& core)
     rect = ERect{short(r.top), short(r.left), short(r.bottom), short(r.right)};
 }
 
-bool VstEditor::getRect(ERect** r) { return AEffGUIEditor::getRect(r); }
-
 bool VstEditor::open(void* parent) {
     if (!editor.open(parent)) return false;
     AEffGUIEditor::open(parent);

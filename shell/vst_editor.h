@@ -16,7 +16,6 @@ public:
 
     KelvoranEditor& view() { return editor; }
 
-    bool getRect(ERect** rect) override;
     bool open(void* parent) override;
     void close() override;
     void idle() override;
