@@ -17,4 +17,14 @@ float displayedValue(const ReverbEngine& engine, int index);
 // Writes the value text of index 0..46 into text (kFormatSize bytes); false otherwise.
 bool formatParameter(const ReverbEngine& engine, int index, char* text);
 
+// The value text index 0..46 would show once the engine applied value, at that sample
+// rate; false for other indices and for values no formula can use.
+bool formatParameterValue(int index, float value, float sampleRate, char* text);
+
+// The value in the range of index 0..46 whose text is text, as written above or as typed
+// ("-3 dB", "25", "off"): one that shows the same text where there is one, else the one
+// whose quantity is nearest. False, with *value untouched, for other indices and for
+// text that holds no number and none of the display's words.
+bool parseParameterText(int index, const char* text, float sampleRate, float* value);
+
 }  // namespace kelvoran

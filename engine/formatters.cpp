@@ -1,7 +1,9 @@
 #include "engine/formatters.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/shared.h"
@@ -42,5 +44,82 @@ void formatMilliseconds(float value, char* text) {
 }
 
 void formatMetres(float value, char* text) { std::snprintf(text, kFormatSize, "%.2fm", value); }
+
+namespace {
+const char* skipSpaces(const char* s) {
+    while (*s == ' ' || *s == '\t') ++s;
+    return s;
+}
+
+// Whether text is word and then unit or none, in any case, with spaces around.
+bool isWord(const char* text, const char* word, const char* unit = "") {
+    const char* s = skipSpaces(text);
+    if (strncasecmp(s, word, std::strlen(word)) != 0) return false;
+    s = skipSpaces(s + std::strlen(word));
+    if (strncasecmp(s, unit, std::strlen(unit)) == 0) s += std::strlen(unit);
+    return *skipSpaces(s) == 0;
+}
+
+// A finite number and then unit or none, in any case, with spaces around.
+bool readNumber(const char* text, const char* unit, double* number) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || !std::isfinite(v) || !isWord(end, "", unit)) return false;
+    *number = v;
+    return true;
+}
+
+bool parseNumber(const char* text, double* quantity) { return readNumber(text, "", quantity); }
+
+bool parsePercent(const char* text, double* quantity) {
+    if (!readNumber(text, "%", quantity)) return false;
+    *quantity /= 100.0;
+    return true;
+}
+
+// formatWidth shows twice the quantity.
+bool parseWidth(const char* text, double* quantity) {
+    if (isWord(text, "OFF")) return *quantity = 0.5, true;
+    if (isWord(text, "mono")) return *quantity = 0.0, true;
+    if (!readNumber(text, "", quantity)) return false;
+    *quantity /= 2.0;
+    return true;
+}
+
+bool parseDecibels(const char* text, double* quantity) {
+    if (isWord(text, "-inf.", "db") || isWord(text, "-inf", "db")) return *quantity = 0.0, true;
+    double db;
+    if (!readNumber(text, "db", &db)) return false;
+    *quantity = std::pow(10.0, db / 20.0);
+    return true;
+}
+
+bool parseMilliseconds(const char* text, double* quantity) {
+    return readNumber(text, "ms", quantity);
+}
+
+bool parseMetres(const char* text, double* quantity) { return readNumber(text, "m", quantity); }
+
+struct TextKind {
+    Formatter format;
+    Parser parse;
+};
+constexpr TextKind kTextKinds[] = {
+    {formatInteger, parseNumber},
+    {formatPercentRounded, parsePercent},
+    {formatPercentTruncated, parsePercent},
+    {formatPercentHundredths, parsePercent},
+    {formatWidth, parseWidth},
+    {formatDecibels, parseDecibels},
+    {formatMilliseconds, parseMilliseconds},
+    {formatMetres, parseMetres},
+};
+}  // namespace
+
+Parser parserOf(Formatter format) {
+    for (const TextKind& kind : kTextKinds)
+        if (kind.format == format) return kind.parse;
+    return nullptr;
+}
 
 }  // namespace kelvoran

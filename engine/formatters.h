@@ -18,4 +18,11 @@ void formatDecibels(float value, char* text);           // "-inf.", "0 db" or "%
 void formatMilliseconds(float value, char* text);       // "%dms"
 void formatMetres(float value, char* text);             // "%.2fm"
 
+// Text-to-value: the quantity a text of the formatter's kind stands for, from the text it
+// writes or as a user types it (unit optional, in any case, spaces around). False for text
+// that holds no number and none of the formatter's words, and for NaN or infinities.
+using Parser = bool (*)(const char* text, double* quantity);
+// The parser of a formatter's texts; null for a function that is none of the above.
+Parser parserOf(Formatter format);
+
 }  // namespace kelvoran

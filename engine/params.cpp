@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 
 #include "dsp/eq_filter.h"
@@ -7,21 +6,9 @@
 
 namespace kelvoran {
 
-float gridPosition(float x) { return std::trunc(50.0f * x + 0.5f); }
-
 namespace {
-// Whole metres on the grid, as the tracer and the editor use positions.
-float eqFrequency(float x, float rate) {
-    float f = 20.0f + 15980.0f * std::pow(x, 3.75f);
-    return f > 0.5f * rate ? 0.5f * rate : f;
-}
-float eqGainDb(float x) { return 30.0f * (x - 0.5f); }
 float shelfWidth(float x) { return 0.2f + 0.8f * (1.0f - x); }
 float peakWidth(float x) { return 0.1f + 3.0f * x; }
-
-// Loss factors per reflection or per metre: values beyond 0..1 would make rays gain level
-// at every bounce (or, for the air, take powers of negative numbers).
-float lossFactor(float f) { return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f; }
 
 // Whether a change at this index leaves the traced room as it is.
 bool keepsRoomAt(int index) {
@@ -59,36 +46,34 @@ void ReverbEngine::applyParameter(int index, float x) {
         storeSlot(p.slot[kParameterSlot[index]], x);
 
     switch (index) {
-        case kWetGain: wetGain = x * x; break;
-        case kDryGain: dryGain = x * x; break;
-        case kWallAbsorb: wallAbsorb = lossFactor(1.0f - 0.7f * x * x * x); break;
-        case kWallHiCut: wallHiCut = lossFactor(1.0f - 0.7f * x * x * x); break;
+        case kWetGain: wetGain = squaredLevel(x); break;
+        case kDryGain: dryGain = squaredLevel(x); break;
+        case kWallAbsorb: wallAbsorb = wallLoss(x); break;
+        case kWallHiCut: wallHiCut = wallLoss(x); break;
         case kWallScatter:
-            scatter = 0.5f * std::clamp(x, 0.0f, 1.0f);  // at most a quarter radian either way
+            scatter = scatterAngle(x);
             if (overlay) view.overlayMode = 1, view.overlayTicks = 10;
             break;
-        case kWallHeight: height = 40.0f * x; break;
-        case kAirAbsorb: airAbsorb = lossFactor(1.0f - 0.005f * x * x * x); break;
-        case kAirHiCut: airHiCut = lossFactor(1.0f - 0.005f * x * x * x); break;
+        case kWallHeight: height = wallHeight(x); break;
+        case kAirAbsorb: airAbsorb = airLoss(x); break;
+        case kAirHiCut: airHiCut = airLoss(x); break;
         case kListenerX: earsX = gridPosition(x); break;
         case kListenerY: earsY = gridPosition(x); break;
         case kSource1X: source1X = gridPosition(x); break;
         case kSource1Y: source1Y = gridPosition(x); break;
         case kSource2X: source2X = gridPosition(x); break;
         case kSource2Y: source2Y = gridPosition(x); break;
-        case kPreDelay: preDelayMs = 1000.0f * x - 500.0f; break;
-        case kScale: scale = 2.0f * x < 0.1f ? 0.1f : 2.0f * x; break;
-        case kHeadAngle: {
-            int degrees = toInt(360.0f * x) - 180;
-            headAngleDegrees = degrees < 0 ? degrees + 360 : degrees;
+        case kPreDelay: preDelayMs = preDelay(x); break;
+        case kScale: scale = roomScale(x); break;
+        case kHeadAngle:
+            headAngleDegrees = headAngle(x);
             headSin = std::sin((x + 0.5f) * 6.2831855f);
             headCos = std::cos((x + 0.5f) * 6.2831855f);
             break;
-        }
-        case kDiffusionGain: diffusionGain = 1.58489f * x; break;
-        case kDiffusionScale: diffusionSize = x >= 0.5f ? 8.0f * x * x * x : 2.0f * x; break;
-        case kDiffusionModulation: diffusionMod = 300.0f * x * x; break;
-        case kStereoWidth: width = 2.0f * x * x; break;
+        case kDiffusionGain: diffusionGain = diffusionLevel(x); break;
+        case kDiffusionScale: diffusionSize = diffusionScale(x); break;
+        case kDiffusionModulation: diffusionMod = modulationDepth(x); break;
+        case kStereoWidth: width = stereoWidth(x); break;
         case kDiffusionBend: bend = x; break;
         case kPanX:
             panX = gridPosition(x);
@@ -122,14 +107,11 @@ void ReverbEngine::applyParameter(int index, float x) {
                 storeSlot(p.slot[kParameterSlot[index]], x),
                     outputPin[index - kSpeakerOut1] = toInt(x);
             break;
-        case kNumRays: {
-            int steps = toInt(248.0f * x);
-            steps = steps < 0 ? 0 : steps > 248 ? 248 : steps;
-            numRays = 2 * (8 + steps);
+        case kNumRays:
+            numRays = rayCount(x);
             tableRebuildRequested.store(1);
             if (overlay) view.overlayMode = 2, view.overlayTicks = 10;
             break;
-        }
         case kOutputsChoice:
             outputsChoice = toInt(x);
             break;

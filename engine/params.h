@@ -4,13 +4,11 @@
 #include <array>
 
 #include "engine/formatters.h"
+#include "engine/parameter_scale.h"
 #include "engine/program.h"
 #include "engine/tags.h"
 
 namespace kelvoran {
-
-// The grid point, in whole metres, that a position parameter's value stands for.
-float gridPosition(float value);
 
 constexpr int kNumParameters = kReloadProgram + 1;     // what the host sees
 constexpr int kNumProgramParameters = kReloadProgram;  // those that drive a program slot
