@@ -100,6 +100,15 @@ void PluginCore::resume() {
     engine->resetSignalPath();
 }
 
+void PluginCore::clearSignal() {
+    if (!engine || !engine->stateLock.tryTake()) return;
+    {
+        std::unique_lock<TryLock> taps(engine->tapsLock, std::try_to_lock);
+        if (taps.owns_lock()) engine->clearSignalPath();
+    }
+    engine->stateLock.release();
+}
+
 void PluginCore::setSampleRate(float newRate) {
     if (!engine) return;
     Turn turn(*this);

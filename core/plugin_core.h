@@ -34,6 +34,8 @@ constexpr int kLegacyProgramChunkSize = sizeof(LegacyProgram);
 constexpr int kLegacyBankPrograms = 45;
 constexpr int kLegacyBankChunkSize = 4 + kLegacyBankPrograms * sizeof(LegacyProgram);
 static_assert(kLegacyBankChunkSize == 430204);
+// The layout version formats store beside the program bytes in their own state.
+constexpr int32_t kProgramStateVersion = 1;
 
 // The editor's side of a change that reached the engine: its controls follow.
 class ParameterView {
@@ -83,6 +85,9 @@ public:
     // ---- rate, block size, audio
     void suspend();
     void resume();
+    // Clears the signal path (delays, filters) on the audio thread when the program
+    // state is free; otherwise nothing, since the audio thread never waits.
+    void clearSignal();
     // Reaches the engine at the next resume, program change or chunk load.
     void setSampleRate(float rate);
     void setBlockSize(int size);

@@ -40,6 +40,10 @@ public:
     virtual void takeKeyboardFocus() {}
     virtual bool isOpen() const { return true; }
     virtual unsigned long nativeWindow() const { return 0; }
+    // Maps or unmaps the window; the frame and its views stay.
+    virtual void setVisible(bool visible) {}
+    // The connection a host may watch for the window's events; -1 when there is none.
+    virtual int eventFd() const { return -1; }
 };
 
 // An X11 child window of parent, or null when no display can be opened.
@@ -68,6 +72,10 @@ public:
     bool windowAlive() const { return platform && platform->isOpen(); }
     // The frame's own X11 window; 0 when headless.
     unsigned long getNativeWindow() const { return platform ? platform->nativeWindow() : 0; }
+    void setWindowVisible(bool visible) {
+        if (platform) platform->setVisible(visible);
+    }
+    int getEventFd() const { return platform ? platform->eventFd() : -1; }
 
     // Pumps window events, then redraws every dirty view and shows the result.
     void idle();

@@ -144,6 +144,13 @@ public:
 
     bool isOpen() const override { return alive; }
     unsigned long nativeWindow() const override { return window; }
+    void setVisible(bool visible) override {
+        if (!alive) return;
+        ErrorTrap trap(display);
+        if (visible) XMapWindow(display, window);
+        else XUnmapWindow(display, window);
+    }
+    int eventFd() const override { return ConnectionNumber(display); }
 
 private:
     void dispatch(CFrame* frame, XEvent& event) {

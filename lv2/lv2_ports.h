@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/plugin_core.h"
 #include "engine/params.h"
 
 namespace kelvoran::lv2 {
@@ -18,7 +19,7 @@ constexpr const char* kUiUri = "urn:brenvale:kelvoran:ui";
 constexpr const char* kProgramKey = "urn:brenvale:kelvoran:program";
 constexpr const char* kVersionKey = "urn:brenvale:kelvoran:programVersion";
 constexpr const char* kPreferencesKey = "urn:brenvale:kelvoran:preferences";
-constexpr int32_t kProgramVersion = 1;
+constexpr int32_t kProgramVersion = kProgramStateVersion;
 
 constexpr int kNumControlPorts = kNumProgramParameters;  // 0..46
 constexpr int kFirstAudioIn = kNumControlPorts;
