@@ -10,22 +10,12 @@
 #include "editor/editor_host.h"
 #include "editor/kelvoran_editor.h"
 #include "tests/clap/clap_host.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
-#undef None
-#undef Bool
+#include "tests/editor/headless_pixels.h"
 
 namespace kelvoran::clap::test {
 namespace {
 
 const char* const kStereoId = "com.brenvale.kelvoran";
-
-// The animated parts of the editor: the main display and the meter.
-bool animated(long x, long y) {
-    return (x < 420 && y < 508) || (x >= 590 && x < 694 && y >= 386 && y < 490);
-}
 
 struct NoHost : EditorHost {
     void beginEdit(int) override {}
@@ -125,24 +115,9 @@ TEST_F(ClapGui, OpensInTheHostWindowPaintsAsTheHeadlessEditorAndAKnobDragReaches
         PluginCore core;
         NoHost none;
         KelvoranEditor reference(core, none);
-        ASSERT_TRUE(reference.open(nullptr));
-        reference.getFrame()->redraw();
-        reference.getFrame()->idle();
-        cairo_surface_t* image = reference.getFrame()->getImage();
-        cairo_surface_flush(image);
-        const unsigned char* data = cairo_image_surface_get_data(image);
-        const int stride = cairo_image_surface_get_stride(image);
-        long differing = 0, compared = 0;
-        for (long y = 0; y < 560; ++y)
-            for (long x = 0; x < 704; ++x) {
-                if (animated(x, y)) continue;
-                ++compared;
-                const uint32_t headless = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-                differing += (XGetPixel(shot, int(x), int(y)) & 0xFFFFFF) != (headless & 0xFFFFFF);
-            }
-        reference.close();
-        EXPECT_GT(compared, 150000);
-        EXPECT_EQ(differing, 0);
+        const kelvoran::testing::PixelCount pixels = kelvoran::testing::compareWithHeadless(shot, reference);
+        EXPECT_GT(pixels.compared, 150000);
+        EXPECT_EQ(pixels.differing, 0);
     }
     XDestroyImage(shot);
 

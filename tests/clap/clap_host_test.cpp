@@ -3,7 +3,6 @@
 // programs (listed by its preset provider) render what the VST 2 plug-in renders, and
 // its state brings a drawn room back in a fresh instance.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -13,8 +12,8 @@
 #include "core/parameter_text.h"
 #include "engine/engine.h"
 #include "presets/factory.h"
-#include "shell/effect_vst.h"
 #include "tests/clap/clap_host.h"
+#include "tests/shell/vst_reference.h"
 
 namespace kelvoran::clap::test {
 namespace {
@@ -25,52 +24,9 @@ constexpr int kLength = 2 * 48000;
 const char* const kStereoId = "com.brenvale.kelvoran";
 const char* const kSurroundId = "com.brenvale.kelvoran.surround";
 
-VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// The VST 2 plug-in on the same program (or program chunk), its host announcing the same
-// speakers and the program asking for all of them, in blocks of the same size.
 Channels renderVst(int program, int outputs, int length, int block = kBlock,
                    const std::vector<unsigned char>* chunk = nullptr) {
-    EffectVST effect(quietHost);
-    effect.setSampleRate(float(kRate));
-    effect.setBlockSize(block);
-    VstSpeakerArrangement in{}, out{};
-    in.type = kSpeakerArrStereo;
-    in.numChannels = 2;
-    in.speakers[0].type = kSpeakerL, in.speakers[1].type = kSpeakerR;
-    out.numChannels = outputs;
-    const VstInt32 types[] = {kSpeakerL, kSpeakerR, kSpeakerLs, kSpeakerRs, kSpeakerC};
-    for (int k = 0; k < outputs; ++k) out.speakers[k].type = types[k];
-    effect.setSpeakerArrangement(&in, &out);
-    effect.setProgram(program);
-    if (chunk)
-        effect.setChunk(const_cast<unsigned char*>(chunk->data()), VstInt32(chunk->size()), true);
-    if (outputs > 2) {
-        void* data = nullptr;
-        const VstInt32 size = effect.getChunk(&data, true);
-        KelvoranProgram all;
-        std::memcpy(&all, data, sizeof all);
-        all.slot[parSurround] = outputs == 5 ? 2 : 1;
-        effect.setChunk(&all, size, true);
-    }
-    effect.resume();
-    std::vector<float> ins[2], outs[6];
-    for (auto& b : ins) b.assign(size_t(block), 0.f);
-    for (auto& b : outs) b.assign(size_t(block), 0.f);
-    float* inp[2] = {ins[0].data(), ins[1].data()};
-    float* outp[6];
-    for (int k = 0; k < 6; ++k) outp[k] = outs[k].data();
-    Channels result(static_cast<size_t>(outputs));
-    for (int t = 0; t < length; t += block) {
-        for (auto& b : ins) std::fill(b.begin(), b.end(), 0.f);
-        if (t == 0) ins[0][0] = ins[1][0] = 1.f;
-        effect.processReplacing(inp, outp, block);
-        for (int k = 0; k < outputs; ++k)
-            result[size_t(k)].insert(result[size_t(k)].end(), outs[k].begin(), outs[k].end());
-    }
-    return result;
+    return reference::renderVstImpulse(program, outputs, length, block, float(kRate), chunk);
 }
 
 size_t differingSamples(const Channels& a, const Channels& b) {
@@ -329,19 +285,7 @@ TEST(ClapPresets, EveryFactoryProgramRendersAsTheVst2PluginBitForBit) {
     EXPECT_EQ(host.heard.errors, 5);
 }
 
-// The VST 2 program chunk of program 10 with a box added, as a user draws it.
-std::vector<unsigned char> drawnProgram() {
-    EffectVST effect(quietHost);
-    effect.setProgram(10);
-    ReverbEngine& e = *effect.engine;
-    for (auto [x1, y1, x2, y2] :
-         {std::array<int, 4>{12, 12, 30, 12}, {30, 12, 30, 30}, {30, 30, 12, 30}, {12, 30, 12, 12}})
-        e.appendWall(x1, y1, x2, y2);
-    void* data = nullptr;
-    const int size = effect.getChunk(&data, true);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    return std::vector<unsigned char>(bytes, bytes + size);
-}
+using reference::drawnProgram;
 
 // A state of the plug-in's own with other program bytes: its header, then the program.
 std::vector<unsigned char> withProgram(std::vector<unsigned char> state,

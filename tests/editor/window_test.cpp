@@ -22,21 +22,12 @@
 #include "editor_fixture.h"
 #include "gui/optionmenu.h"
 
-// After the test framework: Xlib's macros would clash with its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef None
-#undef Bool
+#include "headless_pixels.h"
 
 namespace kelvoran::testing {
 namespace {
 
 bool haveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
-
-// Parts of the window that move by themselves (main display, impulse, meter).
-bool animated(long x, long y) {
-    return (x < 420 && y < 508) || (x >= 590 && x < 694 && y >= 386 && y < 490);
-}
 
 // A parent window as a host makes one, an effect whose editor goes into it, and the
 // host's editor timer.
@@ -223,28 +214,11 @@ TEST_F(PluginWindow, KnobDragReachesTheHostAndTheWindowMatchesTheHeadlessEditor)
     // The same editor rendered headless by the same code, linked into this test.
     hostLog() = {};
     auto* reference = new EffectVST(hostCallback);
-    auto* editor = reference->kelvoranEditor();
-    ASSERT_TRUE(editor->open(nullptr));
-    editor->getFrame()->redraw();
-    editor->getFrame()->idle();
-    cairo_surface_t* image = editor->getFrame()->getImage();
-    cairo_surface_flush(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    long differing = 0, compared = 0;
-    for (long y = 0; y < 560; ++y)
-        for (long x = 0; x < 704; ++x) {
-            if (animated(x, y)) continue;
-            ++compared;
-            const uint32_t headless =
-                reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
-            if ((XGetPixel(shot, x, y) & 0xFFFFFF) != headless) ++differing;
-        }
+    const PixelCount pixels = compareWithHeadless(shot, *reference->kelvoranEditor());
     XDestroyImage(shot);
-    editor->close();
     delete reference;
-    EXPECT_GT(compared, 150000);  // the whole right-hand panel and the bottom row
-    EXPECT_EQ(differing, 0);
+    EXPECT_GT(pixels.compared, 150000);  // the whole right-hand panel and the bottom row
+    EXPECT_EQ(pixels.differing, 0);
 
     // Drag the wall-absorb knob upwards (frame rectangle 440, 41 to 482, 78).
     const float before = effect->getParameter(effect, 2);

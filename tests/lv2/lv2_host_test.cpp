@@ -24,7 +24,7 @@
 #include "engine/engine.h"
 #include "lv2/lv2_ports.h"
 #include "presets/factory.h"
-#include "shell/effect_vst.h"
+#include "tests/shell/vst_reference.h"
 
 namespace kelvoran::lv2 {
 namespace {
@@ -53,10 +53,6 @@ struct UridMap {
     LV2_Feature unmapFeature{LV2_URID__unmap, &unmap};
     const LV2_Feature* features[3] = {&mapFeature, &unmapFeature, nullptr};
 };
-
-VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 using Channels = std::vector<std::vector<float>>;
 
@@ -152,51 +148,9 @@ public:
         return result;
     }
 
-    // The VST 2 plug-in on the same program (or program chunk), its host announcing the
-    // same speakers, in blocks of the same size.
     static Channels renderVst(int program, int outputs, int length, int block = kBlock,
                               const std::vector<unsigned char>* chunk = nullptr) {
-        EffectVST effect(quietHost);
-        effect.setSampleRate(float(kRate));
-        effect.setBlockSize(block);
-        VstSpeakerArrangement in{}, out{};
-        in.type = kSpeakerArrStereo;
-        in.numChannels = 2;
-        in.speakers[0].type = kSpeakerL, in.speakers[1].type = kSpeakerR;
-        out.numChannels = outputs;
-        const VstInt32 types[] = {kSpeakerL, kSpeakerR, kSpeakerLs, kSpeakerRs, kSpeakerC};
-        for (int k = 0; k < outputs; ++k) out.speakers[k].type = types[k];
-        effect.setSpeakerArrangement(&in, &out);
-        effect.setProgram(program);
-        if (chunk)
-            effect.setChunk(const_cast<unsigned char*>(chunk->data()), VstInt32(chunk->size()),
-                            true);
-        // The LV2 surround plug-in renders all five outputs whatever the program says: here
-        // the program itself asks for five.
-        if (outputs == 5) {
-            void* data = nullptr;
-            const VstInt32 size = effect.getChunk(&data, true);
-            KelvoranProgram five;
-            std::memcpy(&five, data, sizeof five);
-            five.slot[parSurround] = 2;
-            effect.setChunk(&five, size, true);
-        }
-        effect.resume();
-        std::vector<float> ins[2], outs[6];
-        for (auto& b : ins) b.assign(size_t(block), 0.f);
-        for (auto& b : outs) b.assign(size_t(block), 0.f);
-        float* inp[2] = {ins[0].data(), ins[1].data()};
-        float* outp[6];
-        for (int k = 0; k < 6; ++k) outp[k] = outs[k].data();
-        Channels result(outputs);
-        for (int t = 0; t < length; t += block) {
-            for (auto& b : ins) std::fill(b.begin(), b.end(), 0.f);
-            if (t == 0) ins[0][0] = ins[1][0] = 1.f;
-            effect.processReplacing(inp, outp, block);
-            for (int k = 0; k < outputs; ++k)
-                result[k].insert(result[k].end(), outs[k].begin(), outs[k].end());
-        }
-        return result;
+        return reference::renderVstImpulse(program, outputs, length, block, float(kRate), chunk);
     }
 
     // Renders in blocks of `block` samples, the buffers connected anew for that size.
@@ -295,20 +249,7 @@ TEST_F(Lv2Host, EveryFactoryPresetRendersAsTheVst2PluginBitForBit) {
     lilv_node_free(presetClass);
 }
 
-// The program chunk of the VST 2 plug-in with a room of its own: program 10 with a box
-// added, as a user draws it.
-std::vector<unsigned char> drawnProgram() {
-    EffectVST effect(quietHost);
-    effect.setProgram(10);
-    ReverbEngine& e = *effect.engine;
-    for (auto [x1, y1, x2, y2] :
-         {std::array<int, 4>{12, 12, 30, 12}, {30, 12, 30, 30}, {30, 30, 12, 30}, {12, 30, 12, 12}})
-        e.appendWall(x1, y1, x2, y2);
-    void* data = nullptr;
-    const int size = effect.getChunk(&data, true);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    return std::vector<unsigned char>(bytes, bytes + size);
-}
+using reference::drawnProgram;
 
 struct StoredState {
     std::vector<unsigned char> program;
