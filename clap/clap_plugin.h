@@ -88,6 +88,14 @@ extern const PluginPosixFdSupport kFdExtension;
 extern const PluginPresetLoad kPresetLoadExtension;
 extern const PresetDiscoveryFactory kPresetDiscoveryFactory;
 
+// A state stream as the state extension reads it: its header checked, the program bytes
+// taken. False for anything but a whole state of this layout version.
+struct StateImage {
+    uint32_t preferences = 0;
+    std::vector<unsigned char> program;
+};
+bool readState(const InputStream* stream, StateImage& state);
+
 // Called from the plug-in's destroy: the editor goes first.
 void destroyGui(Instance& instance);
 

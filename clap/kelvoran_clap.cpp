@@ -301,19 +301,12 @@ bool saveState(const Plugin* plugin, const OutputStream* stream) {
 // a whole state of a known version changes nothing.
 bool loadState(const Plugin* plugin, const InputStream* stream) {
     Instance& k = *instanceOf(plugin);
-    if (!stream || !stream->read) return false;
-    StateHeader header{};
-    if (!readAll(stream, &header, sizeof header)) return false;
-    if (std::memcmp(header.magic, kStateMagic, 4) != 0 ||
-        header.version != uint32_t(kProgramStateVersion) ||
-        (header.size != uint32_t(kProgramChunkSize) && header.size != uint32_t(kLegacyProgramChunkSize)))
-        return false;
-    auto program = std::make_unique<unsigned char[]>(header.size);
-    if (!readAll(stream, program.get(), header.size)) return false;
+    StateImage state;
+    if (!readState(stream, state)) return false;
     k.loadingState = true;
-    const bool loaded = k.core.setChunk(program.get(), int(header.size), true);
+    const bool loaded = k.core.setChunk(state.program.data(), int(state.program.size()), true);
     k.loadingState = false;
-    if (loaded) k.core.setPreferences(uint8_t(header.preferences));
+    if (loaded) k.core.setPreferences(uint8_t(state.preferences));
     return loaded;
 }
 
@@ -464,6 +457,24 @@ const void* entryFactory(const char* id) {
 }
 
 }  // namespace
+
+bool readState(const InputStream* stream, StateImage& state) {
+    if (!stream || !stream->read) return false;
+    StateHeader header{};
+    if (!readAll(stream, &header, sizeof header)) return false;
+    if (std::memcmp(header.magic, kStateMagic, 4) != 0 ||
+        header.version != uint32_t(kProgramStateVersion) ||
+        (header.size != uint32_t(kProgramChunkSize) && header.size != uint32_t(kLegacyProgramChunkSize)))
+        return false;
+    try {
+        state.program.resize(header.size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!readAll(stream, state.program.data(), header.size)) return false;
+    state.preferences = header.preferences;
+    return true;
+}
 
 // ---- the instance -------------------------------------------------------------------------
 

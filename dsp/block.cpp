@@ -22,7 +22,7 @@ void ReverbEngine::processBlock(float** inputs, float** outputs, int count, int 
     withoutTaps = !held;
     if (held && rebuildRequested.exchange(0)) {
         commitTaps();
-        trace(4096);
+        trace(rebuildBudget);
         commitTaps();
     }
 

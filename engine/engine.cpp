@@ -121,7 +121,7 @@ void ReverbEngine::restart(bool rebuildInBlock) {
 void ReverbEngine::rebuildTaps() {
     std::lock_guard<TryLock> held(tapsLock);
     commitTaps();
-    trace(4096);
+    trace(rebuildBudget);
     commitTaps();
 }
 

@@ -260,6 +260,9 @@ struct ReverbEngine {
     // Tracer and taps.
     void buildRayTable();
     void trace(int budget);
+    // The budget of the whole-room trace after a program switch (4096: every ray to its
+    // end). Fuzzers of stored state shorten it to check the rebuild quickly.
+    int rebuildBudget = 4096;
     void commitTaps();
     // The editor idle's share of tracing: returns true when it traced.
     bool idleTrace();

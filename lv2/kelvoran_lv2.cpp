@@ -99,19 +99,12 @@ LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
 LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve,
                          LV2_State_Handle state, uint32_t, const LV2_Feature* const*) {
     auto* p = static_cast<Plugin*>(handle);
-    size_t size = 0;
-    uint32_t type = 0, flags = 0;
-    const void* version = retrieve(state, p->uris.version, &size, &type, &flags);
-    if (version && (size != sizeof(int32_t) || type != p->uris.atomInt ||
-                    *static_cast<const int32_t*>(version) != kProgramVersion))
-        return LV2_STATE_ERR_BAD_TYPE;
-    const void* preferences = retrieve(state, p->uris.preferences, &size, &type, &flags);
-    if (preferences && size == sizeof(int32_t) && type == p->uris.atomInt)
-        p->core.setPreferences(uint8_t(*static_cast<const int32_t*>(preferences)));
-    const void* program = retrieve(state, p->uris.program, &size, &type, &flags);
-    if (!program) return LV2_STATE_ERR_NO_PROPERTY;
-    if (type != p->uris.chunk) return LV2_STATE_ERR_BAD_TYPE;
-    return p->core.setChunk(program, int(size), true) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_BAD_TYPE;
+    StoredState stored;
+    const LV2_State_Status status = readState(p->uris, retrieve, state, stored);
+    if (status != LV2_STATE_SUCCESS) return status;
+    if (stored.hasPreferences) p->core.setPreferences(uint8_t(stored.preferences));
+    return p->core.setChunk(stored.program, int(stored.size), true) ? LV2_STATE_SUCCESS
+                                                                    : LV2_STATE_ERR_BAD_TYPE;
 }
 
 const void* extensionData(const char* uri) {
@@ -126,6 +119,28 @@ const LV2_Descriptor kDescriptors[] = {
 };
 
 }  // namespace
+
+LV2_State_Status readState(const Uris& uris, LV2_State_Retrieve_Function retrieve,
+                           LV2_State_Handle state, StoredState& stored) {
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const void* version = retrieve(state, uris.version, &size, &type, &flags);
+    if (version && (size != sizeof(int32_t) || type != uris.atomInt ||
+                    *static_cast<const int32_t*>(version) != kProgramVersion))
+        return LV2_STATE_ERR_BAD_TYPE;
+    const void* preferences = retrieve(state, uris.preferences, &size, &type, &flags);
+    if (preferences && size == sizeof(int32_t) && type == uris.atomInt) {
+        stored.hasPreferences = true;
+        std::memcpy(&stored.preferences, preferences, sizeof stored.preferences);
+    }
+    const void* program = retrieve(state, uris.program, &size, &type, &flags);
+    if (!program) return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != uris.chunk) return LV2_STATE_ERR_BAD_TYPE;
+    stored.program = program;
+    stored.size = size;
+    return LV2_STATE_SUCCESS;
+}
+
 }  // namespace kelvoran::lv2
 
 extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(

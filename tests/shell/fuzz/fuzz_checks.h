@@ -34,18 +34,26 @@ inline void checkProgram(const kelvoran::KelvoranProgram& p) {
     }
 }
 
+// One input in 16, chosen by its bytes, so that a saved input replays the same way: the
+// fast fuzzers send these through the whole load as well.
+inline bool sampled(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u ^ uint32_t(size);
+    for (size_t i = 0; i < size && i < 64; ++i) h = (h ^ data[i]) * 16777619u;
+    return (h >> 7) % 16 == 0;
+}
+
 // Far above what any program of in-range values gives for a unit impulse, far below what
 // a runaway filter or feedback loop reaches.
 constexpr float kLoudest = 1.0e5f;
 
-// An impulse and then silence, as many blocks as the rebuild and the first taps need.
+// An impulse and then silence: a few blocks through the signal path and the first taps.
 inline void checkSound(kelvoran::EffectVST& effect) {
-    static float in[1024], out[6][1024];
+    static float in[256], out[6][256];
     float* ins[2] = {in, in};
     float* outs[6] = {out[0], out[1], out[2], out[3], out[4], out[5]};
-    for (int block = 0; block < 8; ++block) {
+    for (int block = 0; block < 4; ++block) {
         in[0] = block == 0 ? 1.0f : 0.0f;
-        effect.processReplacing(ins, outs, 1024);
+        effect.processReplacing(ins, outs, 256);
         for (auto& channel : out)
             for (float x : channel) check(std::isfinite(x) && std::fabs(x) < kLoudest);
     }

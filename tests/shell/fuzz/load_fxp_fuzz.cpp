@@ -1,5 +1,6 @@
-// Program files of arbitrary bytes and length, loaded as the editor's preset menu loads
-// them, then audio through the loaded program.
+// Program files of arbitrary bytes and length: every input laid over a factory program as
+// a load reads it, and one input in 16 also loaded as the editor's preset menu loads it,
+// then audio through the loaded program (traced with a short budget).
 //
 // The input is the file image. A load must answer true exactly when the image holds a
 // byte past the 60-byte header; afterwards the program must hold 0..256 walls, a
@@ -23,6 +24,7 @@ struct Fixture {
     std::unique_ptr<BankImage> factory = std::make_unique<BankImage>();
     Fixture() {
         check(effect->engine != nullptr);
+        effect->engine->rebuildBudget = 16;  // a short trace after each load
         effect->setBlockSize(1024);
         effect->resume();
         std::memcpy(factory.get(), &effect->engine->bank, sizeof(BankImage));
@@ -33,16 +35,24 @@ struct Fixture {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture f;
+    const int current = int(size % kNumPrograms);  // the program it lands on follows its length
+
+    // What a load lays over the program, at full speed for every input.
+    KelvoranProgram taken = f.factory->programs[current];
+    const bool read = takeProgramImage(taken, data, size);
+    check(read == (size > size_t(kFxpHeaderSize)));
+    fuzz::checkProgram(taken);
+    if (!read) check(std::memcmp(&taken, &f.factory->programs[current], sizeof taken) == 0);
+    if (!fuzz::sampled(data, size)) return 0;
+
+    // One input in 16 as the editor's preset menu loads it, from the factory bank.
     EffectVST& effect = *f.effect;
     ReverbEngine& engine = *effect.engine;
-    // Every input starts from the factory bank; the program it lands on follows its length.
     std::memcpy(&engine.bank, f.factory.get(), sizeof(BankImage));
-    const int current = int(size % kNumPrograms);
     effect.setProgram(current);
     const KelvoranProgram before = engine.programs[current];
-
     const bool loaded = effect.core.loadProgramImage(data, size);
-    check(loaded == (size > size_t(kFxpHeaderSize)));
+    check(loaded == read);
     check(effect.getProgram() == current);
     const KelvoranProgram& after = engine.programs[current];
     fuzz::checkProgram(after);

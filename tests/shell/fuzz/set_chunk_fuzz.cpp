@@ -1,6 +1,6 @@
-// setChunk with arbitrary bytes and sizes, then audio through the loaded state. Built
-// twice: set_chunk_fuzz restores every input; decode_chunk_fuzz checks the decoding alone
-// at full speed and restores one accepted input in 256.
+// setChunk with arbitrary bytes and sizes, then audio through the loaded state (traced
+// with a short budget). Built twice: set_chunk_fuzz restores every input;
+// decode_chunk_fuzz checks the decoding alone at full speed and restores one input in 16.
 //
 // Input: byte 0 chooses the block, byte 1 the current program, the rest is payload.
 //   kind % 8 = 0..3: a bank, program, legacy program or legacy bank of the exact size,
@@ -54,6 +54,9 @@ struct Fixture {
     std::vector<uint8_t> legacyTemplate = std::vector<uint8_t>(kLegacyBankChunkSize);
     Fixture() {
         check(effect->engine != nullptr);
+        // A short trace after each load: the room's checks and the audio, not the full
+        // rebuild, which only makes inputs slower.
+        effect->engine->rebuildBudget = 16;
         effect->setBlockSize(256);
         effect->resume();
         std::memcpy(factory.get(), &effect->engine->bank, sizeof(BankImage));
@@ -117,9 +120,10 @@ void restoreAndPlay(Fixture& f, const std::vector<uint8_t>& block, bool preset, 
     for (int i = 0; i < kNumProgramParameters; ++i) effect.getParameter(i);
 }
 
-// The decoding alone, as setChunk does it, at full speed; one accepted input in 256 also
-// goes through the whole restore.
-void decodeAndCheck(Fixture& f, const std::vector<uint8_t>& block, bool preset, int current) {
+// The decoding alone, as setChunk does it, at full speed; one input in 16 also goes
+// through the restore.
+void decodeAndCheck(Fixture& f, const std::vector<uint8_t>& block, bool preset, int current,
+                    bool sampled) {
     static BankImage* bank = new BankImage;
     std::memcpy(bank, f.factory.get(), sizeof(BankImage));
     const bool decoded = decodeChunk(block.empty() ? nullptr : block.data(), int(block.size()),
@@ -130,8 +134,7 @@ void decodeAndCheck(Fixture& f, const std::vector<uint8_t>& block, bool preset, 
     if (decoded && preset) fuzz::checkProgram(bank->programs[current]);
     else if (decoded)
         for (const KelvoranProgram& p : bank->programs) fuzz::checkProgram(p);
-    static unsigned count = 0;
-    if (decoded && ++count % 256 == 0) restoreAndPlay(f, block, preset, current);
+    if (sampled) restoreAndPlay(f, block, preset, current);
 }
 
 }  // namespace
@@ -154,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         preset = kind & 1;
     }
 #ifdef KELVORAN_FUZZ_DECODE_ONLY
-    decodeAndCheck(f, block, preset, current);
+    decodeAndCheck(f, block, preset, current, fuzz::sampled(data, size));
 #else
     restoreAndPlay(f, block, preset, current);
 #endif

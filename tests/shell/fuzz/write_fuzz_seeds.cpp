@@ -1,6 +1,7 @@
 // Writes valid stored state of every kind, in each fuzzer's input form, into
-// <folder>/chunks and <folder>/fxp: the factory bank and a program as chunks, both
-// earlier layouts, and program files of several factory programs.
+// <folder>/chunks, <folder>/fxp, <folder>/lv2 and <folder>/clap: the factory bank and a
+// program as chunks, both earlier layouts, program files of several factory programs, and
+// the LV2 and CLAP fuzzers' forms of whole, valid state on several programs.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -41,8 +42,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: write_fuzz_seeds <folder>\n");
         return 2;
     }
-    const std::string root = argv[1], chunks = root + "/chunks", fxp = root + "/fxp";
-    for (const std::string& d : {root, chunks, fxp}) mkdir(d.c_str(), 0755);
+    const std::string root = argv[1], chunks = root + "/chunks", fxp = root + "/fxp",
+                      lv2 = root + "/lv2", clap = root + "/clap";
+    for (const std::string& d : {root, chunks, fxp, lv2, clap}) mkdir(d.c_str(), 0755);
     auto bank = std::make_unique<BankImage>();
     std::memset(bank.get(), 0, sizeof(BankImage));
     bank->header.version = kBankVersion;
@@ -68,6 +70,15 @@ int main(int argc, char** argv) {
         // A short file: only the start of the record.
         ok &= write(fxp + "/short_" + std::to_string(k),
                     std::vector<unsigned char>(image, image + 1000));
+    }
+    // LV2: the version and preferences there, the program as a present or legacy chunk,
+    // on either plug-in, no port values. CLAP: the plug-in's own state of the program.
+    for (int k : {0, 9, 33, 58, 89}) {
+        const auto program = static_cast<unsigned char>(k);
+        for (unsigned char form : {0x2A, 0x2B, 0x3A})
+            ok &= write(lv2 + "/state_" + std::to_string(form) + "_" + std::to_string(k),
+                        {form, program, 1, 0xFF});
+        ok &= write(clap + "/state_" + std::to_string(k), {0, program});
     }
     if (!ok) std::fprintf(stderr, "write_fuzz_seeds: cannot write into %s\n", root.c_str());
     return ok ? 0 : 1;
