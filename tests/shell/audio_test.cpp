@@ -172,3 +172,24 @@ TEST(Audio, RunsWhileTheHostSwitchesProgramsAndLoadsChunks) {
     audio.join();
     EXPECT_TRUE(finite);
 }
+
+// The loudest corner of the ranges, which a fuzzer's program file found: a source on the
+// listener in the smallest room, every EQ band at +15 dB near the top of its range. Very
+// loud for a unit impulse, as asked for, but finite, and it dies away.
+TEST(Audio, TheLoudestInRangeProgramStaysFiniteAndDiesAway) {
+    Instance p;
+    for (int position : {8, 9, 10, 11, 12, 13}) p.set(position, 0.0f);
+    p.set(15, 0.0f);  // the smallest scale
+    for (int eq = 25; eq <= 36; ++eq) p.set(eq, 1.0f);
+    p.set(0, 1.0f), p.set(1, 1.0f);  // wet and dry gain at their top
+    const Channels out = p.impulse(4 * kTail);
+    for (int k = 0; k < 2; ++k) {  // the stereo outputs
+        const std::vector<float>& channel = out[size_t(k)];
+        for (float x : channel) ASSERT_TRUE(std::isfinite(x));
+        const float loudest = peak(channel);
+        EXPECT_GT(loudest, 1.0e3f) << "the loud corner";
+        EXPECT_LT(loudest, 1.0e7f);
+        const std::vector<float> end(channel.end() - 1000, channel.end());
+        EXPECT_LT(peak(end), 1.0e-3f * loudest) << "dies away";
+    }
+}
