@@ -42,11 +42,12 @@ inline bool sampled(const uint8_t* data, size_t size) {
     return (h >> 7) % 16 == 0;
 }
 
-// Far above what any program of in-range values gives for a unit impulse (the loudest
-// found, a source on the listener in the smallest room with every EQ band at +15 dB near
-// the top of its range, peaks near 2e5), far below what a runaway filter or feedback loop
-// reaches within a few blocks.
-constexpr float kLoudest = 1.0e7f;
+// Far above what any program of in-range values gives for a unit impulse, far below what
+// a runaway filter or feedback loop reaches within a few blocks. The loudest found: a
+// source on the listener in the smallest room with every EQ band at +15 dB near the top
+// of its range peaks near 2e5, and with 512 rays and walls and air that absorb nothing
+// near 1.8e7 (tests/shell/audio_test.cpp).
+constexpr float kLoudest = 1.0e12f;
 
 // An impulse and then silence: a few blocks through the signal path and the first taps.
 inline void checkSound(kelvoran::EffectVST& effect) {
