@@ -124,10 +124,11 @@ float shownQuantity(int index, float q) {
     }
 }
 
-float shownAt(int index, float value, float rate) {
+}  // namespace
+
+float displayedValueAt(int index, float value, float rate) {
     return shownQuantity(index, quantityOfValue(index, value, rate));
 }
-}  // namespace
 
 float displayedValue(const ReverbEngine& e, int index) {
     return shownQuantity(index, currentQuantity(e, index));
@@ -141,7 +142,7 @@ bool formatParameter(const ReverbEngine& engine, int index, char* text) {
 
 bool formatParameterValue(int index, float value, float sampleRate, char* text) {
     if (!isProgramParameter(index) || !isUsableValue(value)) return false;
-    kParameters[index].format(shownAt(index, value, sampleRate), text);
+    kParameters[index].format(displayedValueAt(index, value, sampleRate), text);
     return true;
 }
 
@@ -159,9 +160,9 @@ bool parseParameterText(int index, const char* text, float sampleRate, float* va
     constexpr int kSteps = 4096;
     auto at = [&](int i) { return row.lowest + (row.highest - row.lowest) * (float(i) / kSteps); };
     // A quantity out of reach counts as the nearest one in reach.
-    float least = shownAt(index, at(0), sampleRate), most = least;
+    float least = displayedValueAt(index, at(0), sampleRate), most = least;
     for (int i = 1; i <= kSteps; ++i) {
-        const float shown = shownAt(index, at(i), sampleRate);
+        const float shown = displayedValueAt(index, at(i), sampleRate);
         least = std::min(least, shown), most = std::max(most, shown);
     }
     target = std::clamp(target, double(least), double(most));
@@ -171,7 +172,7 @@ bool parseParameterText(int index, const char* text, float sampleRate, float* va
     double bestDistance = 0;
     float best = row.lowest;
     auto consider = [&](float v) {
-        const float shown = shownAt(index, v, sampleRate);
+        const float shown = displayedValueAt(index, v, sampleRate);
         char t[kFormatSize];
         row.format(shown, t);
         const int rank = std::strcmp(t, text) == 0 ? 2 : std::strcmp(t, typed) == 0 ? 1 : 0;

@@ -17,6 +17,10 @@ float displayedValue(const ReverbEngine& engine, int index);
 // Writes the value text of index 0..46 into text (kFormatSize bytes); false otherwise.
 bool formatParameter(const ReverbEngine& engine, int index, char* text);
 
+// The quantity the value display of index 0..46 would show once the engine applied
+// value, at that sample rate.
+float displayedValueAt(int index, float value, float sampleRate);
+
 // The value text index 0..46 would show once the engine applied value, at that sample
 // rate; false for other indices and for values no formula can use.
 bool formatParameterValue(int index, float value, float sampleRate, char* text);

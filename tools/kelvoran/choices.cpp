@@ -101,10 +101,9 @@ float displayQuantity(const TypedValue& v) {
     }
 }
 
-// The display's quantity for normalised value x, measured on the plug-in itself.
+// The display's quantity for normalised value x, by the plug-in's own formulas.
 float displayedAt(PluginHost& host, int index, float x) {
-    host.setParameter(index, x);
-    return displayedValue(*host.plugin().engine, index);
+    return displayedValueAt(index, x, host.plugin().engine->sampleRate);
 }
 
 // The quantity at one end of the range, in the unit typed: "-inf", "4.0", "70".
@@ -137,12 +136,10 @@ std::string described(int index) {
 // rises with the value for every parameter that has a unit, so halving finds it.
 std::string valueForDisplay(PluginHost& host, int index, const TypedValue& typed, float& x,
                             const std::string& text, int outputs) {
-    const float saved = host.getParameter(index);
     const float low = displayedAt(host, index, 0.0f), high = displayedAt(host, index, 1.0f);
     const float target = displayQuantity(typed);
     const float slack = 1e-4f * (high - low);
     if (!(target >= low - slack && target <= high + slack)) {
-        host.setParameter(index, saved);
         return described(index) + " takes " + acceptedValues(host, index, outputs) + ": got " +
                text;
     }
@@ -157,7 +154,6 @@ std::string valueForDisplay(PluginHost& host, int index, const TypedValue& typed
             : b;
     // A display that stopped rising with its value would leave the halving off target.
     if (std::fabs(displayedAt(host, index, x) - target) > slack) {
-        host.setParameter(index, saved);
         return described(index) + " cannot be set to " + text + "; give a value 0..1";
     }
     return "";
@@ -224,9 +220,7 @@ std::string acceptedValues(PluginHost& host, int index, int outputs) {
     }
     const Unit unit = displayUnit(index);
     if (unit == Unit::none) return "0..1";
-    const float saved = host.getParameter(index);
     const float low = displayedAt(host, index, 0.0f), high = displayedAt(host, index, 1.0f);
-    host.setParameter(index, saved);
     return "0..1, or " + unitText(unit, low) + " to " + unitText(unit, high) + unitName(unit);
 }
 
