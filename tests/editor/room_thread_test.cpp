@@ -97,8 +97,15 @@ TEST(EditorThreads, RoomEditsWhileTheHostSwitchesPrograms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+    // Edits go on for at least 1.5 s and until the host has switched a few times: a
+    // program switch under a sanitizer on a slow machine can take over 100 ms.
+    const auto start = std::chrono::steady_clock::now();
+    auto editing = [&] {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent > std::chrono::seconds(60)) return false;
+        return spent < std::chrono::milliseconds(1500) || switches <= 10;
+    };
+    for (int round = 0; editing(); ++round) {
         t.command(tagBoxTool, 1);
         t.drag(10 + round % 5, 10, 40, 35, kLButton, 1);
         t.command(tagEditTool, 1);
