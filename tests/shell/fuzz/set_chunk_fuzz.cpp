@@ -12,6 +12,7 @@
 // Afterwards every stored program must hold 0..256 walls, a terminated name and values
 // within their parameters' ranges, the answer must match the size, and an impulse through
 // the loaded state must give finite, bounded output.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -81,8 +82,12 @@ Fixture& fixture() {
 std::vector<uint8_t> buildBlock(const Fixture& f, const Kind& kind, bool repeat,
                                 const uint8_t* payload, size_t n, int current) {
     std::vector<uint8_t> block(kind.size);
-    if (repeat) {
-        for (size_t i = 0; i < block.size(); ++i) block[i] = n ? payload[i % n] : 0;
+    if (repeat) {  // by doubling copies: a loop a byte at a time costs most of an input
+        if (n == 0) return block;
+        size_t filled = std::min(n, block.size());
+        std::memcpy(block.data(), payload, filled);
+        for (; filled < block.size(); filled *= 2)
+            std::memcpy(block.data() + filled, block.data(), std::min(filled, block.size() - filled));
         return block;
     }
     const uint8_t* base =
