@@ -9,7 +9,6 @@
 //
 // PARAM=VALUE pairs are set through setParameter after the plug-in is opened (for
 // Kelvoran, 45=1 gives 512 rays and 24=1 stereo sources).
-#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -21,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "vst/aeffect.h"
+#include "bench/vst_library.h"
 
 namespace {
 
@@ -42,35 +41,12 @@ VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
     }
 }
 
-using Entry = AEffect* (*)(audioMasterCallback);
-
-struct Plugin {
-    std::string path;
-    std::vector<std::pair<int, float>> params;
-    Entry entry = nullptr;
-    std::string name;
-    std::vector<double> msPerSecond;
-};
+using bench::Plugin;
 
 double threadSeconds() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-bool load(Plugin& p) {
-    void* lib = dlopen(p.path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "vst_host_bench: %s\n", dlerror());
-        return false;
-    }
-    p.entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
-    if (!p.entry) p.entry = reinterpret_cast<Entry>(dlsym(lib, "main"));
-    if (!p.entry) {
-        std::fprintf(stderr, "vst_host_bench: %s has no VST 2 entry point\n", p.path.c_str());
-        return false;
-    }
-    return true;
 }
 
 // One instance: opened, set up, warmed up for a second, then timed.
@@ -132,26 +108,6 @@ bool timeOnce(Plugin& p) {
     return true;
 }
 
-// LIBRARY.so[:PARAM=VALUE,...]
-Plugin parsePlugin(const std::string& arg) {
-    Plugin p;
-    const size_t colon = arg.find(':');
-    p.path = arg.substr(0, colon);
-    if (colon == std::string::npos) return p;
-    std::string rest = arg.substr(colon + 1);
-    for (size_t start = 0; start < rest.size();) {
-        size_t end = rest.find(',', start);
-        if (end == std::string::npos) end = rest.size();
-        const std::string pair = rest.substr(start, end - start);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos)
-            p.params.push_back(
-                {std::atoi(pair.c_str()), std::strtof(pair.c_str() + eq + 1, nullptr)});
-        start = end + 1;
-    }
-    return p;
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
@@ -182,14 +138,14 @@ int main(int argc, char** argv) {
         } else if (a.rfind("--", 0) == 0) {
             return usage();
         } else {
-            plugins.push_back(parsePlugin(a));
+            plugins.push_back(bench::parsePlugin(a));
         }
     }
     if (plugins.empty() || !(settings.rate > 0) || settings.block < 1 || settings.block > 65536 ||
         !(settings.seconds > 0) || settings.runs < 1)
         return usage();
     for (Plugin& p : plugins)
-        if (!load(p)) return 1;
+        if (!bench::load(p, "vst_host_bench")) return 1;
     for (int r = 0; r < settings.runs; ++r)
         for (Plugin& p : plugins)
             if (!timeOnce(p)) return 1;

@@ -77,6 +77,15 @@ void KLAnimScreen::draw(CDrawContext* context) {
     commonTail(context);
 }
 
+bool KLAnimScreen::animates() const {
+    const ViewState& view = engine_->view;
+    if (displayMode != drawnMode || view.viewDirty) return true;
+    if (drawnMode == modeExport) return exportPage.animates();
+    // The common tail of modes 0 to 2 counts these down, redraw by redraw.
+    if ((view.messageCode != 0 && view.messageTicks != 0) || view.overlayTicks != 0) return true;
+    return drawnMode == modeRoom || drawnMode == mode3D;
+}
+
 // Modes 0 to 2 keep an image of their own and draw their extras over it.
 void KLAnimScreen::drawImageMode(CDrawContext* context) {
     KLFace* face = faceForMode(drawnMode);

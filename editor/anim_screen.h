@@ -109,6 +109,10 @@ public:
     ~KLAnimScreen() override;
 
     void draw(CDrawContext* context) override;
+    // True when the next paced redraw would show something new with nothing edited: a
+    // view to rebuild, the marker rings (room and 3-D views), a banner or knob overlay
+    // counting down, an export page highlight or its waiting box.
+    bool animates() const;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;

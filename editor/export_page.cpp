@@ -39,6 +39,12 @@ void ExportPage::draw(CDrawContext* context) {
     image->copyFrom(context, screen.getViewSize());
 }
 
+bool ExportPage::animates() const {
+    for (const ChoiceRow* row : {&rate, &format, &files, &normalise, &save})
+        if (row->selected >= 0 && row->highlight < 128) return true;
+    return screen.engine().view.exportCountdown != 0;
+}
+
 bool ExportPage::chooseFile() {
     KelvoranEditor& editor = screen.editor();
     if (!editor.fileSelector) return false;

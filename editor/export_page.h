@@ -12,6 +12,8 @@ public:
     explicit ExportPage(KLAnimScreen& screen) : KLFace(screen) {}
 
     void draw(CDrawContext* context) override;
+    // A chosen button's outline still brightening, or the waiting box up.
+    bool animates() const;
     // A whole gesture: the click, and for SAVE the file dialog.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
 

@@ -58,6 +58,11 @@ void KLImpulseScreen::drawTap(const TapCopy& tap, const DisplayCopy& copy) {
     drawBar(filterImage, x, std::min(75 - toInt(tap.hiCut * 88.f), kBase));
 }
 
+bool KLImpulseScreen::hasWork() const {
+    if (countdown >= 1 || !painted) return true;
+    return editor->freshTapsWaiting() || (!shownCopy && editor->display().serial != 0);
+}
+
 void KLImpulseScreen::draw(CDrawContext* context) {
     if (volumeImage && filterImage) {
         const DisplayCopy& copy = editor->display();

@@ -22,6 +22,8 @@ public:
     // After the tracer finished new rays, repaints the graphs 32 taps per redraw,
     // from the last tap to the first; otherwise copies the images again.
     void draw(CDrawContext* context) override;
+    // True while a redraw would change the graphs: new rays, or taps still to draw.
+    bool hasWork() const;
 
     // Column of a tap in the graphs: 64 pixels per second after the start (reverse
     // off) or after the reversed response's start (reverse on).

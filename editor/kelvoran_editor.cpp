@@ -173,7 +173,7 @@ void KelvoranEditor::idle() {
     applyDeferred();
     knobMode = (engine->bankHeader.preferenceFlags & 1) ? kRelativCircularMode : kLinearMode;
     refreshPins();
-    if (meterScreen) meterScreen->setDirty();
+    if (meterScreen && meterScreen->advance()) meterScreen->setDirty();
     const uint32_t now = guiTicks();
     const int32_t elapsed = int32_t(now - lastIdleTime);
     if (elapsed < 0 || elapsed >= int32_t(kIdlePeriodMs)) pacedStep();
@@ -196,12 +196,12 @@ void KelvoranEditor::pacedStep() {
     // A program chosen or renamed by the host shows in the name field too.
     if (nameField && !nameField->isEditing() && nameField->getText() != currentProgramName())
         showProgramName();
-    if (page == pageNormal && mainScreen) mainScreen->setDirty();
+    if (page == pageNormal && mainScreen && mainScreen->animates()) mainScreen->setDirty();
     if (auto* jog = static_cast<CAnimJog*>(controls[tagJog])) {
         jog->springBack();
         setParameter(tagJog, jog->getValue());
     }
-    if (impulseScreen) impulseScreen->setDirty();
+    if (impulseScreen && impulseScreen->hasWork()) impulseScreen->setDirty();
 }
 
 void KelvoranEditor::takeDisplayCopy() {

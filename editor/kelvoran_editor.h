@@ -76,6 +76,7 @@ public:
     const DisplayCopy& display() const;
     // True once after the tracer finished rays the impulse screen has not shown yet.
     bool takeFreshTaps();
+    bool freshTapsWaiting() const { return freshTaps; }
     // The working room as last published by whoever edited it.
     const Room& workingRoom();
     PluginCore& core() const { return pluginCore; }

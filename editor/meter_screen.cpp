@@ -50,9 +50,28 @@ void KLMeterScreen::decayPeaks(uint32_t elapsed) {
     }
 }
 
+KLMeterScreen::Shown KLMeterScreen::shownNow() const {
+    Shown s;
+    s.outputs = engine->numOutputs;
+    for (int k = 0; k < 5; ++k) s.panner[k] = pannerSize(engine->outputGain[k]);
+    for (int k = 0; k < 4; ++k) s.levels[k] = levelSize(level[k], 15.6666f);
+    s.levels[4] = levelSize(level[4], 14.3333f);
+    s.x = toInt(engine->panX), s.y = toInt(engine->panY);
+    return s;
+}
+
+bool KLMeterScreen::advance() {
+    const uint32_t now = clock();
+    const uint32_t elapsed = now - lastDrawTime;
+    if (elapsed > 0) decayPeaks(elapsed);
+    lastDrawTime = now;
+    const float boost = engine->outputsChoice != 0 ? 2.f : 1.f;
+    for (int k = 0; k < 5; ++k) level[k] = std::min((engine->peak[k] + 1e-23f) * boost, 1.f);
+    return !(shownNow() == drawn);
+}
+
 void KLMeterScreen::drawPanner(int numOutputs) {
-    int s[5];
-    for (int k = 0; k < 5; ++k) s[k] = pannerSize(engine->outputGain[k]);
+    const int* s = drawn.panner;
     CBitmap* leftWedge = editor->bitmap(kBmpPanWedgeLeft);
     CBitmap* rightWedge = editor->bitmap(kBmpPanWedgeRight);
     if (s[0] >= 1) drawPart(leftWedge, image, CRect(3, 3, s[0] + 3, s[0] + 3));
@@ -71,9 +90,7 @@ void KLMeterScreen::drawPanner(int numOutputs) {
 }
 
 void KLMeterScreen::drawLevels(int numOutputs) {
-    int m[5];
-    for (int k = 0; k < 4; ++k) m[k] = levelSize(level[k], 15.6666f);
-    m[4] = levelSize(level[4], 14.3333f);
+    const int* m = drawn.levels;
     drawPart(editor->bitmap(kBmpLevelLeft), image, CRect(3, 3, m[0] + 3, m[0] + 3));
     drawPart(editor->bitmap(kBmpLevelRight), image, CRect(97 - m[1], 3, 97, m[1] + 3),
              CPoint(47 - m[1], 0));
@@ -88,10 +105,10 @@ void KLMeterScreen::drawLevels(int numOutputs) {
 }
 
 void KLMeterScreen::draw(CDrawContext* context) {
-    const uint32_t now = clock();
-    const uint32_t elapsed = now - lastDrawTime;
+    advance();
+    drawn = shownNow();
     if (image) {
-        const int numOutputs = engine->numOutputs;
+        const int numOutputs = drawn.outputs;
         if (CBitmap* back = editor->bitmap(kBmpMeterBack)) back->draw(image, CRect(0, 0, 100, 100));
         drawPart(editor->bitmap(kBmpSpeaker1), image, CRect(0, 0, 12, 12));
         drawPart(editor->bitmap(kBmpSpeaker2), image, CRect(88, 0, 100, 12));
@@ -100,13 +117,9 @@ void KLMeterScreen::draw(CDrawContext* context) {
             drawPart(editor->bitmap(kBmpSpeaker4), image, CRect(88, 88, 100, 100));
         }
         if (numOutputs > 4) drawPart(editor->bitmap(kBmpSpeaker5), image, CRect(39, 0, 61, 8));
-        if (elapsed > 0) decayPeaks(elapsed);
-        lastDrawTime = now;
-        const float boost = engine->outputsChoice != 0 ? 2.f : 1.f;
-        for (int k = 0; k < 5; ++k) level[k] = std::min((engine->peak[k] + 1e-23f) * boost, 1.f);
         drawPanner(numOutputs);
         drawLevels(numOutputs);
-        const int px = toInt(engine->panX), py = toInt(engine->panY);
+        const int px = drawn.x, py = drawn.y;
         drawPart(editor->bitmap(kBmpMarkers), image,
                  CRect(2 * px - 8, 2 * py - 8, 2 * px + 8, 2 * py + 8));
         image->copyFrom(context, size);

@@ -17,6 +17,9 @@ public:
     ~KLMeterScreen() override;
 
     void draw(CDrawContext* context) override;
+    // Lets the peaks fall by the time since the last call and takes the levels to show;
+    // true when the meter would then look different from its last drawing.
+    bool advance();
     // Dragging the dot moves the panner in whole steps of 2 pixels within 2..48.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
@@ -32,6 +35,13 @@ private:
     void drawPanner(int numOutputs);
     void drawLevels(int numOutputs);
     void dragTo(const CPoint& where);
+    // What the meter shows, in pixels: output count, panner and level wedges, the dot.
+    struct Shown {
+        int outputs = -1, panner[5] = {}, levels[5] = {}, x = 0, y = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shownNow() const;
+    Shown drawn;  // as last drawn
 
     KelvoranEditor* editor;
     ReverbEngine* engine;

@@ -92,6 +92,8 @@ void CFrame::draw(CDrawContext*) {
         context->setClipRect(v->getViewSize());
         v->draw(context);
         v->setDirty(false);
+        ++viewsDrawn;
+        lastDrawn.push_back(v);
     }
     context->resetClipRect();
 }
@@ -104,12 +106,15 @@ void CFrame::drawOneView(CView* view, CRect& changed) {
     context->setClipRect(r);
     view->draw(context);
     view->setDirty(false);
+    ++viewsDrawn;
+    lastDrawn.push_back(view);
     context->resetClipRect();
     changed.unite(r);
 }
 
 void CFrame::redrawDirty() {
     CRect changed;
+    lastDrawn.clear();
     if (fullRedraw) {
         fullRedraw = false;
         draw(context);
@@ -124,6 +129,8 @@ void CFrame::redrawDirty() {
         context->resetClipRect();
         modalView->draw(context);
         modalView->setDirty(false);
+        ++viewsDrawn;
+        lastDrawn.push_back(modalView);
         changed.unite(modalView->getViewSize());
     }
     cairo_surface_flush(image);

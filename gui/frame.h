@@ -109,6 +109,11 @@ public:
     cairo_surface_t* getImage() const { return image; }
     CDrawContext* getDrawContext() const { return context; }
     bool renderToPNG(const char* path);
+    // Every view drawn since the frame was made, the whole-frame redraws counted view
+    // by view: an idle that changes nothing on screen adds nothing.
+    long getViewsDrawn() const { return viewsDrawn; }
+    // The views drawn by the last redraw of dirty views.
+    const std::vector<CView*>& getLastDrawn() const { return lastDrawn; }
 
 private:
     void drawBackground(const CRect& rect);
@@ -127,4 +132,6 @@ private:
     CView* modalView = nullptr;
     long currentButtons = 0;
     bool fullRedraw = true;
+    long viewsDrawn = 0;
+    std::vector<CView*> lastDrawn;
 };
