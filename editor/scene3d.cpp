@@ -34,6 +34,12 @@ void setVertex(float (&v)[3], float x, float y, float z) { v[0] = x, v[1] = y, v
 long clampLong(long x, long lo, long hi) { return x < lo ? lo : x > hi ? hi : x; }
 }  // namespace
 
+Scene3D::~Scene3D() {
+    releaseGeometry();
+    if (cache) cache->forget();
+    if (scratch) scratch->forget();
+}
+
 // ---- geometry ----
 
 void Scene3D::releaseGeometry() {
@@ -42,6 +48,7 @@ void Scene3D::releaseGeometry() {
     polygons = nullptr;
     order = nullptr;
     numPolygons = 0;
+    lastDrawn.clear();  // a changed room or view is drawn whole
 }
 
 void Scene3D::buildGeometry() {
@@ -149,19 +156,74 @@ void Scene3D::project() {
 // ---- drawing ----
 
 void Scene3D::buildImage(COffscreenContext* offscreen) {
-    if (CBitmap* back = screen.editor().bitmap(kBmp3DBack))
-        back->draw(offscreen, CRect(0, 0, 408, 408));
     if (rebuild3D) buildGeometry();
+    if (polygons) project();
+    // A changed view is drawn whole; kept without its rings once it stays still.
+    if (!sameAsLastDrawn()) {
+        drawScene(offscreen, nullptr, true);
+        keepLastDrawn();
+        cacheHolds = false;
+        return;
+    }
+    if (!cache) cache = new (std::nothrow) COffscreenContext(nullptr, 408, 408, kBlackCColor);
+    if (!cache) return drawScene(offscreen, nullptr, true);
+    if (!cacheHolds) drawScene(cache, nullptr, false), cacheHolds = true;
+    cache->copyFrom(offscreen, CRect(0, 0, 408, 408));
+    // The parts around the rings drawn again, everything in its order: on an image of
+    // their own, unclipped, so that blended edges round as in a whole redraw.
+    if (!scratch) scratch = new (std::nothrow) COffscreenContext(nullptr, 408, 408, kBlackCColor);
+    if (!scratch) return drawScene(offscreen, nullptr, true);
+    for (int i = 0; i < numPolygons; ++i) {
+        const CRect area = ringArea(polygons[i]);
+        if (area.isEmpty()) continue;
+        drawScene(scratch, &area, true);
+        scratch->copyFrom(offscreen, area, area.getTopLeft());
+    }
+}
+
+// The background, then the polygons from the farthest; `within` limits them to those
+// that reach into it.
+void Scene3D::drawScene(CDrawContext* c, const CRect* within, bool withRings) const {
+    if (CBitmap* back = screen.editor().bitmap(kBmp3DBack))
+        back->draw(c, within ? *within : CRect(0, 0, 408, 408), within ? within->getTopLeft() : CPoint());
     if (!polygons) return;
-    project();
-    offscreen->setLineWidth(1);
-    offscreen->setLineStyle(kLineSolid);
+    c->setLineWidth(1);
+    c->setLineStyle(kLineSolid);
     for (int i = 0; i < numPolygons; ++i) {
         const ScenePolygon& p = *order[i];
         if (!p.visible) continue;
-        if (p.kind <= ScenePolygon::floorCell) drawPolygon(offscreen, p);
-        else drawMarker(offscreen, p);
+        if (p.kind <= ScenePolygon::floorCell) {
+            if (within) {  // the outline reaches a pixel and a half past the corners
+                CRect box;
+                for (const CPoint& q : p.point)
+                    box.unite(CRect(q.h - 2, q.v - 2, q.h + 3, q.v + 3));
+                if (!box.rectOverlap(*within)) continue;
+            }
+            drawPolygon(c, p);
+        } else {
+            drawMarker(c, p, withRings);
+        }
     }
+}
+
+// The same drawing but for the rings: the camera, the room, the markers' places.
+bool Scene3D::sameAsLastDrawn() const {
+    if (!polygons || lastDrawn.size() != size_t(numPolygons)) return false;
+    if (bool(screen.engine().stereoSources) != lastStereo) return false;
+    for (int i = 0; i < numPolygons; ++i) {
+        const ScenePolygon &a = *order[i], &b = lastDrawn[size_t(i)];
+        if (a.kind != b.kind || a.visible != b.visible || a.shade != b.shade) return false;
+        for (int k = 0; k < 5; ++k)
+            if (k != 2 && (a.point[k].h != b.point[k].h || a.point[k].v != b.point[k].v))
+                return false;
+    }
+    return true;
+}
+
+void Scene3D::keepLastDrawn() {
+    lastDrawn.assign(numPolygons, ScenePolygon{});
+    for (int i = 0; i < numPolygons; ++i) lastDrawn[size_t(i)] = *order[i];
+    lastStereo = screen.engine().stereoSources;
 }
 
 void Scene3D::drawPolygon(CDrawContext* c, const ScenePolygon& p) const {
@@ -177,7 +239,16 @@ void Scene3D::drawPolygon(CDrawContext* c, const ScenePolygon& p) const {
     c->polyLine(p.point, 5);
 }
 
-void Scene3D::drawMarker(CDrawContext* c, const ScenePolygon& p) const {
+// Where a marker's ring may reach; empty for what has none.
+CRect Scene3D::ringArea(const ScenePolygon& p) const {
+    if (p.kind <= ScenePolygon::floorCell || !p.visible) return CRect();
+    if (p.kind == ScenePolygon::source2 && !screen.engine().stereoSources) return CRect();
+    const long ring = std::abs(clampLong(p.point[2].v - p.point[0].v, -1000, 1000)) + 2;
+    const CPoint& c = p.point[0];
+    return CRect(c.h - ring, c.v - ring, c.h + ring + 1, c.v + ring + 1).bound(CRect(0, 0, 408, 408));
+}
+
+void Scene3D::drawMarker(CDrawContext* c, const ScenePolygon& p, bool withRing) const {
     const ReverbEngine& e = screen.engine();
     CColor colour = kListenerColour;
     if (p.kind == ScenePolygon::source1) colour = e.stereoSources ? kLeftColour : kMonoColour;
@@ -192,7 +263,8 @@ void Scene3D::drawMarker(CDrawContext* c, const ScenePolygon& p) const {
     c->setFillColor(colour);
     c->fillEllipse(CRect(centre.h - disc, centre.v - disc, centre.h + disc, centre.v + disc));
     c->setFrameColor(colour);
-    c->drawEllipse(CRect(centre.h - ring, centre.v - ring, centre.h + ring, centre.v + ring));
+    if (withRing)
+        c->drawEllipse(CRect(centre.h - ring, centre.v - ring, centre.h + ring, centre.v + ring));
     if (p.kind == ScenePolygon::listener) c->drawLine(p.point[3], centre);
 }
 

@@ -1,6 +1,7 @@
 // The 3-D view (display mode 1): the room in perspective, turned by left dragging,
 // panned and zoomed by right dragging.
 #pragma once
+#include <vector>
 #include <cstdint>
 
 namespace kelvoran {
@@ -21,7 +22,7 @@ struct ScenePolygon {
 class Scene3D : public KLFace {
 public:
     explicit Scene3D(KLAnimScreen& screen) : KLFace(screen) {}
-    ~Scene3D() override { releaseGeometry(); }
+    ~Scene3D() override;
 
     void buildImage(COffscreenContext* offscreen) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
@@ -52,7 +53,19 @@ private:
     void projectFlat(ScenePolygon& p, float cY, float sY, float cP, float sP) const;
     void projectMarker(ScenePolygon& p, float cY, float sY, float cP, float sP) const;
     void drawPolygon(CDrawContext* c, const ScenePolygon& p) const;
-    void drawMarker(CDrawContext* c, const ScenePolygon& p) const;
+    void drawMarker(CDrawContext* c, const ScenePolygon& p, bool withRing) const;
+    void drawScene(CDrawContext* c, const CRect* within, bool withRings) const;
+    bool sameAsLastDrawn() const;
+    void keepLastDrawn();
+    CRect ringArea(const ScenePolygon& p) const;
+
+    // The scene without the marker rings, which turn on every redraw: while nothing else
+    // changes a redraw copies it and draws again only around them.
+    COffscreenContext* cache = nullptr;
+    COffscreenContext* scratch = nullptr;  // where the part around the rings is drawn
+    bool cacheHolds = false;               // the cache shows the last drawn scene
+    std::vector<ScenePolygon> lastDrawn;  // in drawing order, as projected then
+    bool lastStereo = false;
 
     // Camera drag
     bool dragging = false;

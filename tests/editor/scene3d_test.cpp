@@ -1,6 +1,7 @@
 // The 3-D view: geometry, camera drags and their limits, what hides behind the camera,
 // the marker discs and the rebuild after a height change.
 #include <cmath>
+#include <vector>
 
 #include "colour_match.h"
 #include "editor/anim_screen.h"
@@ -201,6 +202,36 @@ TEST_F(Scene3DTest, RaisingTheHeightMovesTheFloorDownAndTheCeilingUp) {
     cell = polygonOfKind(ScenePolygon::floorCell);
     EXPECT_GT(cell->point[0].v, floorBefore);
     EXPECT_LT(scene().polygons[0].point[0].v, ceilingBefore);
+}
+
+// While only the marker rings change, a redraw copies the scene it kept and draws again
+// what lies over the rings: the image must be the one a whole redraw gives, at every
+// ring size, with walls in front of the markers and with a marker near the camera.
+TEST_F(Scene3DTest, RingsOverTheKeptSceneLookAsAWholeRedraw) {
+    setStereo(*effect, true);
+    const struct {
+        float yaw, pitch, distance;
+    } cameras[] = {{-0.71f, -1.0253983f, 52.f}, {0.3f, -0.25f, 30.f}, {2.0f, -0.1f, 8.f}};
+    auto image = [&] {
+        std::vector<uint32_t> pixels;
+        for (long y = 8; y < 416; ++y)
+            for (long x = 8; x < 416; ++x) pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    for (const auto& c : cameras) {
+        scene().yaw = c.yaw, scene().pitch = c.pitch, scene().distance = c.distance;
+        engine().view.viewDirty = 1;
+        render();
+        for (int step = 0; step < 16; ++step) {
+            const int32_t source = screen().sourcePhase, listener = screen().listenerPhase;
+            render();  // the kept scene
+            const std::vector<uint32_t> kept = image();
+            screen().sourcePhase = source, screen().listenerPhase = listener;
+            engine().view.viewDirty = 1;
+            render();  // drawn whole
+            ASSERT_EQ(kept, image()) << "camera distance " << c.distance << ", step " << step;
+        }
+    }
 }
 
 TEST_F(Scene3DTest, CameraStartsAfreshOnEveryOpen) {

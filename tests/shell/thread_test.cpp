@@ -285,9 +285,14 @@ TEST(HostThreads, EqualiserFollowsAProgramLoadAfterTwoThreadsTurnedItsKnobs) {
 // a dispatcher thread switching programs, loading chunks and program files, changing rate
 // and block size, suspending and resuming, and an editor thread turning knobs, pressing
 // commands and copying the state. Afterwards the instance must hold what it was given.
+// KELVORAN_HOSTILE_SECONDS keeps the host and editor threads going for that long (the
+// long runs under the sanitizers), however many operations that takes.
 TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
     const int operations = envOr("KELVORAN_HOSTILE_OPS", 600);
     const int compared = std::clamp(envOr("KELVORAN_HOSTILE_PROGRAMS", 90), 1, 90);
+    const int seconds = std::max(envOr("KELVORAN_HOSTILE_SECONDS", 0), 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    auto more = [&](int done, int wanted) { return done < wanted || Clock::now() < deadline; };
     Instance p;
     Chunks chunks(p);
     AudioSide audio;
@@ -296,7 +301,7 @@ TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
     std::atomic<bool> chunkSizesRight{true};
     const auto started = Clock::now();
     {
-        Watchdog dog("hostile host", 1800);
+        Watchdog dog("hostile host", 1800 + seconds);
         std::thread audioThread([&] {
             Rng r{11};
             while (!stop) {
@@ -309,7 +314,7 @@ TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
         std::thread editor([&] {
             Rng r{23};
             const int commands[] = {47, 51, 53, 58, 79, 80};
-            for (int i = 0; i < 4 * operations; ++i, ++editorOps) {
+            for (int i = 0; more(i, 4 * operations); ++i, ++editorOps) {
                 switch (r.below(10)) {
                     case 0: p.set(commands[r.below(6)], float(r.below(3))); break;
                     case 1: {
@@ -329,7 +334,7 @@ TEST(HostThreads, HostileHostLeavesEveryProgramAsAFreshInstanceHasIt) {
         });
         Rng r{41};
         const float rates[] = {44100, 48000, 22050, 96000, 0, 1e9f};
-        for (int i = 0; i < operations; ++i, ++hostOps) {
+        for (int i = 0; more(i, operations); ++i, ++hostOps) {
             switch (r.below(12)) {
                 case 0: p.setChunk(chunks.bank, false); break;
                 case 1: p.setChunk(chunks.damagedBank, false); break;
