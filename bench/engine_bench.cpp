@@ -144,6 +144,7 @@ BENCHMARK(BM_TapRenderer)
 // while a user drags a wall, and most taps are in a cross-fade.
 void BM_Block512Room(benchmark::State& state) {
     Setup s(true, 2);
+    if (!(s.e->laneKernels = kernelsFor(state, state.range(1)))) return;
     s.e->commitTaps();
     s.e->trace(1 << 16);
     s.e->commitTaps();
@@ -159,7 +160,10 @@ void BM_Block512Room(benchmark::State& state) {
     for (int i = 0; i < s.e->numTaps; ++i) fading += s.e->taps[i].pending.load();
     state.counters["fading"] = fading;
 }
-BENCHMARK(BM_Block512Room)->ArgNames({"moving"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Block512Room)
+    ->ArgNames({"moving", "isa"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 // The diffusion network alone on stereo histories, a second's worth of 512-sample blocks
 // at 48 kHz: one sample at a time (chunks 0) and eight at a time where it may (chunks 1).

@@ -115,47 +115,75 @@ struct FallingVoice : FadingSet<V> {  // the current set: falls and stops at 1e-
     }
 };
 
-// One set of lanes l .. l + W - 1 through the samples X: its state and level move on and
-// its signal, weighted by its gains, goes into the sums.
-template <class V, int N, template <class> class Voice>
-inline void play(LaneBatch& b, LaneSet& v, int l, const typename V::T X[4], int valid,
-                 typename V::T (*acc)[4]) {
-    using T = typename V::T;
-    Voice<V> voice(v, b.step, l);
-    T Ws[4], Y = V::load(v.state + l);
-    for (int s = 0; s < 4; ++s) Ws[s] = s < valid ? voice.step(Y, X[s]) : V::set1(0.0f);
-    V::store(v.state + l, Y);
-    voice.store(v, l);
-    for (int k = 0; k < N; ++k) {
-        const T G = V::load(v.gain[k] + l);
-        for (int s = 0; s < 4; ++s) acc[k][s] = V::madd(acc[k][s], G, Ws[s]);
-    }
-}
-
-// Four samples (fewer at the end of a block) of every lane: the sums per output and
-// sample stay in registers across all groups and are reduced across the lanes once. The
-// voices play sets[0], sets[1] ... of the lanes from the same samples.
+// The voices of a group of lanes held in registers over a span of samples, sets[0]
+// first: each one's state, gains and what the voice keeps (coefficients, level).
 template <class V, int N, template <class> class... Voices>
-inline void quad(LaneBatch& b, float* const* outs, int j, int valid) {
-    using T = typename V::T;
-    T acc[N][4];
-    for (int k = 0; k < N; ++k)
-        for (int s = 0; s < 4; ++s) acc[k][s] = V::set1(0.0f);
-    for (int l = 0; l < b.lanes; l += V::W) {
-        T X[4];
-        loadRows<V>(b, l, j, valid, X);
-        int set = 0;
-        (play<V, N, Voices>(b, b.sets[set++], l, X, valid, acc), ...);
-    }
-    addSums<V, N>(acc, outs, j, valid);
-}
+struct Held {
+    Held(LaneBatch&, int, int) {}
+    void play(const typename V::T*, int, typename V::T (*)[4]) {}
+    void finish() {}
+};
 
+template <class V, int N, template <class> class Voice, template <class> class... Rest>
+struct Held<V, N, Voice, Rest...> {
+    using T = typename V::T;
+    LaneSet& set;
+    int l;
+    Voice<V> voice;
+    T Y, G[N];
+    Held<V, N, Rest...> rest;
+    Held(LaneBatch& b, int l, int index)
+        : set(b.sets[index]), l(l), voice(b.sets[index], b.step, l), rest(b, l, index + 1) {
+        Y = V::load(set.state + l);
+        for (int k = 0; k < N; ++k) G[k] = V::load(set.gain[k] + l);
+    }
+    void play(const T* X, int valid, T (*acc)[4]) {
+        T Ws[4];
+        for (int s = 0; s < 4; ++s) Ws[s] = s < valid ? voice.step(Y, X[s]) : V::set1(0.0f);
+        for (int k = 0; k < N; ++k)
+            for (int s = 0; s < 4; ++s) acc[k][s] = V::madd(acc[k][s], G[k], Ws[s]);
+        rest.play(X, valid, acc);
+    }
+    void finish() {
+        V::store(set.state + l, Y);
+        voice.store(set, l);
+        rest.finish();
+    }
+};
+
+// A span of samples at a time: each group of lanes runs through the whole span, reading
+// each tap's samples one after the other (a few streams the processor's prefetcher
+// follows, where a quad at a time over all lanes jumps between every tap's history). The
+// sums of every sample of the span wait in memory; each is still added up over the
+// groups in their order and reduced across the lanes once, so the output is the same to
+// the bit as a quad at a time.
 template <class V, int N, template <class> class... Voices>
 void lanes(LaneBatch& b, float* const* outs, int count) {
+    using T = typename V::T;
+    constexpr int kSpan = 64;
     prepareReads<V>(b);
-    int j = 0;
-    for (; j + 4 <= count; j += 4) quad<V, N, Voices...>(b, outs, j, 4);
-    if (j < count) quad<V, N, Voices...>(b, outs, j, count - j);
+    alignas(64) T acc[kSpan / 4][N][4];
+    for (int j0 = 0; j0 < count; j0 += kSpan) {
+        const int n = count - j0 < kSpan ? count - j0 : kSpan;
+        const int quads = (n + 3) / 4;
+        for (int q = 0; q < quads; ++q)
+            for (int k = 0; k < N; ++k)
+                for (int s = 0; s < 4; ++s) acc[q][k][s] = V::set1(0.0f);
+        for (int l = 0; l < b.lanes; l += V::W) {
+            Held<V, N, Voices...> held(b, l, 0);
+            for (int q = 0; q < quads; ++q) {
+                const int j = j0 + 4 * q, valid = n - 4 * q < 4 ? n - 4 * q : 4;
+                T X[4];
+                loadRows<V>(b, l, j, valid, X);
+                held.play(X, valid, acc[q]);
+            }
+            held.finish();
+        }
+        for (int q = 0; q < quads; ++q) {
+            const int valid = n - 4 * q < 4 ? n - 4 * q : 4;
+            addSums<V, N>(acc[q], outs, j0 + 4 * q, valid);
+        }
+    }
 }
 
 template <class V, template <class> class... Voices>

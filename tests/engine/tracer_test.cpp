@@ -402,7 +402,7 @@ TEST(TapRenderer, VectorKernelsMatchThePlainRenderer) {
     for (const LaneKernels* kernels : supportedLaneKernels()) {
         e->laneKernels = kernels;
         for (int outputs : {2, 4, 5})
-            for (int count : {1, 3, 37, 512})
+            for (int count : {1, 3, 37, 100, 512})
                 for (int writePos : {1000, kHistoryLength - 20}) {
                     SCOPED_TRACE(std::string(kernels->name) + " outputs " +
                                  std::to_string(outputs) + " count " + std::to_string(count) +
