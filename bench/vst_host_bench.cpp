@@ -5,10 +5,12 @@
 // every plug-in's ratio to the first one.
 //
 //   vst_host_bench [--rate 48000] [--block 512] [--seconds 5] [--runs 5]
-//                  LIBRARY.so[:PARAM=VALUE,...] ...
+//                  [--automate PARAM=A/B] LIBRARY.so[:PARAM=VALUE,...] ...
 //
 // PARAM=VALUE pairs are set through setParameter after the plug-in is opened (for
-// Kelvoran, 45=1 gives 512 rays and 24=1 stereo sources).
+// Kelvoran, 45=1 gives 512 rays and 24=1 stereo sources). --automate sets PARAM before
+// every block, A and B in turn, as a host's automation would (for Kelvoran, 2=0.30/0.32
+// moves the wall absorption), and counts that in the block's time.
 #include <time.h>
 
 #include <algorithm>
@@ -29,6 +31,8 @@ struct Settings {
     int block = 512;
     double seconds = 5.0;
     int runs = 5;
+    int automated = -1;  // a parameter set every block, alternating between two values
+    float values[2] = {0, 0};
 };
 Settings settings;
 
@@ -87,12 +91,17 @@ bool timeOnce(Plugin& p) {
     };
     const int warm = int(settings.rate / float(n)) + 1;
     const int blocks = int(settings.seconds * settings.rate / n) + 1;
-    for (int b = 0; b < warm; ++b) fill(), e->processReplacing(e, inPtr.data(), outPtr.data(), n);
+    auto automate = [&](int b) {
+        if (settings.automated >= 0) e->setParameter(e, settings.automated, settings.values[b & 1]);
+    };
+    for (int b = 0; b < warm; ++b)
+        fill(), automate(b), e->processReplacing(e, inPtr.data(), outPtr.data(), n);
     double spent = 0;
     bool finite = true;
     for (int b = 0; b < blocks; ++b) {
         fill();
         const double t0 = threadSeconds();
+        automate(b);  // as a host's automation, on the audio thread
         e->processReplacing(e, inPtr.data(), outPtr.data(), n);
         spent += threadSeconds() - t0;
         for (float x : out[0]) finite &= std::isfinite(x);
@@ -117,7 +126,7 @@ double median(std::vector<double> v) {
 int usage() {
     std::fprintf(stderr,
                  "usage: vst_host_bench [--rate HZ] [--block N] [--seconds S] [--runs N] "
-                 "LIBRARY.so[:PARAM=VALUE,...] ...\n");
+                 "[--automate PARAM=A/B] LIBRARY.so[:PARAM=VALUE,...] ...\n");
     return 2;
 }
 
@@ -128,7 +137,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&] { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--rate" || a == "--block" || a == "--seconds" || a == "--runs") {
+        if (a == "--automate") {
+            const char* v = value();
+            if (!v || std::sscanf(v, "%d=%f/%f", &settings.automated, &settings.values[0],
+                                  &settings.values[1]) != 3)
+                return usage();
+        } else if (a == "--rate" || a == "--block" || a == "--seconds" || a == "--runs") {
             const char* v = value();
             if (!v) return usage();
             if (a == "--rate") settings.rate = std::strtof(v, nullptr);
