@@ -77,6 +77,17 @@ struct Room {
     Wall walls[kMaxWalls];
 };
 
+// The traced room's walls as the tracer's wall search reads them, four at a time: start
+// point and direction in arrays of their own, padded with walls a ray never meets.
+struct WallLanes {
+    int count = 0;  // a multiple of four
+    alignas(16) float x1[kMaxWalls + 4];
+    alignas(16) float y1[kMaxWalls + 4];
+    alignas(16) float dx[kMaxWalls + 4];
+    alignas(16) float dy[kMaxWalls + 4];
+    void fill(const Room& room);
+};
+
 // Single-writer, single-reader hand-over of the latest room without waiting.
 struct RoomMailbox {
     Room buffers[3];
@@ -198,6 +209,7 @@ struct ReverbEngine {
     std::atomic<uint8_t> tableRebuildRequested{0};
     RoomMailbox roomMailbox;
     const Room* tracedRoom = nullptr;  // the tracer's copy of the room
+    WallLanes wallLanes;               // the same walls, laid out for the wall search
     EqDesigns eqDesigns;
     // Program state changes: switches, chunks, parameter values (see StateLock).
     StateLock stateLock;

@@ -1,6 +1,9 @@
 // The incremental ray tracer: rays from the sources through the working room become
 // delay taps. Every draw of the generator follows an explicit seed, so a room traces the
 // same whatever the block sizes that spread the work.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -93,28 +96,63 @@ void ReverbEngine::finishRay(RayTap& t, bool audible) {
     t.pending.store(1, std::memory_order_release);
 }
 
+void WallLanes::fill(const Room& room) {
+    const int n = std::clamp<int>(room.numWalls, 0, kMaxWalls);
+    for (int i = 0; i < n; ++i) {
+        const Wall& w = room.walls[i];
+        x1[i] = w.x1, y1[i] = w.y1, dx[i] = w.dx, dy[i] = w.dy;
+    }
+    count = (n + 3) & ~3;
+    for (int i = n; i < count; ++i) x1[i] = y1[i] = dx[i] = dy[i] = 0;  // never met
+}
+
+namespace {
+
+// The nearest wall the probe from (px, py) meets, four walls at a time with each wall's
+// operations those of a plain loop over the walls, so the same wall wins at the same
+// distance; the first of equal distances wins. Returns -1 when it meets none.
+int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, float probeY,
+                float& best, float& hitX, float& hitY) {
+    const __m128 PX = _mm_set1_ps(px), PY = _mm_set1_ps(py);
+    const __m128 RX = _mm_set1_ps(probeX), RY = _mm_set1_ps(probeY);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 tiny = _mm_set1_ps(1e-10f), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    int hit = -1;
+    for (int i = 0; i < w.count; i += 4) {
+        const __m128 dx = _mm_load_ps(w.dx + i), dy = _mm_load_ps(w.dy + i);
+        const __m128 denom = _mm_sub_ps(_mm_mul_ps(dx, RY), _mm_mul_ps(dy, RX));
+        const __m128 qx = _mm_sub_ps(_mm_load_ps(w.x1 + i), PX);
+        const __m128 qy = _mm_sub_ps(_mm_load_ps(w.y1 + i), PY);
+        const __m128 s = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(qy, RX), _mm_mul_ps(qx, RY)), denom);
+        const __m128 t = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(qy, dx), _mm_mul_ps(qx, dy)), denom);
+        // Parallel walls (|denom| < 1e-10) are left out; NaN fails every comparison.
+        __m128 meets = _mm_cmpnlt_ps(_mm_and_ps(denom, magnitude), tiny);
+        meets = _mm_and_ps(meets, _mm_and_ps(_mm_cmpge_ps(s, zero), _mm_cmple_ps(s, one)));
+        meets = _mm_and_ps(meets, _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmple_ps(t, one)));
+        const __m128 ox = _mm_mul_ps(t, RX), oy = _mm_mul_ps(t, RY);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy));
+        meets = _mm_and_ps(meets, _mm_cmpgt_ps(d2, zero));
+        int lanes = _mm_movemask_ps(meets);
+        if (!lanes) continue;
+        alignas(16) float D[4], OX[4], OY[4];
+        _mm_store_ps(D, d2), _mm_store_ps(OX, ox), _mm_store_ps(OY, oy);
+        for (int k = 0; k < 4; ++k)
+            if ((lanes >> k & 1) && i + k != skip && D[k] < best)
+                best = D[k], hit = i + k, hitX = px + OX[k], hitY = py + OY[k];
+    }
+    return hit;
+}
+
+}  // namespace
+
 void ReverbEngine::raySegment(RayTap& t, RayPath& path, const Room& room, float preDelaySamples) {
     const float px = t.posX, py = t.posY;
     float ux = t.dirX, uy = t.dirY;
     const float probeX = 80.0f * ux, probeY = 80.0f * uy;
 
-    // Nearest wall along the probe; the first of equal distances wins.
     float best = 1e11f;
-    int hitWall = -1;
     float hitX = 0, hitY = 0;
-    for (int i = 0; i < room.numWalls; ++i) {
-        if (i == t.lastWall) continue;
-        const Wall& w = room.walls[i];
-        float denom = w.dx * probeY - w.dy * probeX;
-        if (std::fabs(denom) < 1e-10f) continue;
-        float qx = w.x1 - px, qy = w.y1 - py;
-        float s = (qy * probeX - qx * probeY) / denom;
-        float tt = (qy * w.dx - qx * w.dy) / denom;
-        if (!(s >= 0 && s <= 1 && tt >= 0 && tt <= 1)) continue;
-        float ox = tt * probeX, oy = tt * probeY;
-        float d2 = ox * ox + oy * oy;
-        if (d2 > 0 && d2 < best) best = d2, hitWall = i, hitX = px + ox, hitY = py + oy;
-    }
+    const int hitWall = nearestWall(wallLanes, t.lastWall, px, py, probeX, probeY, best, hitX, hitY);
 
     // Listener test: is the point of the ray nearest the listener before the wall?
     const float ex = earsX, ey = earsY;
@@ -219,6 +257,7 @@ void ReverbEngine::trace(int budget) {
     int serial = roomSerial;
     const Room& room = roomMailbox.take();
     tracedRoom = &room;
+    wallLanes.fill(room);
     float rate = sampleRate;
     samplesPerMetre = rate * 0.0029411765f;
     float preDelaySamples = rate * preDelayMs * 0.001f;
