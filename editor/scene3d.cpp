@@ -32,6 +32,12 @@ CPoint screenPoint(float u, float v, float d) {
 void setVertex(float (&v)[3], float x, float y, float z) { v[0] = x, v[1] = y, v[2] = z; }
 
 long clampLong(long x, long lo, long hi) { return x < lo ? lo : x > hi ? hi : x; }
+
+// A marker's ring radius in pixels; one far beyond the image (a marker next to the
+// camera) is held to its size.
+long ringRadius(const ScenePolygon& p) {
+    return clampLong(p.point[2].v - p.point[0].v, -1000, 1000);
+}
 }  // namespace
 
 Scene3D::~Scene3D() {
@@ -243,7 +249,7 @@ void Scene3D::drawPolygon(CDrawContext* c, const ScenePolygon& p) const {
 CRect Scene3D::ringArea(const ScenePolygon& p) const {
     if (p.kind <= ScenePolygon::floorCell || !p.visible) return CRect();
     if (p.kind == ScenePolygon::source2 && !screen.engine().stereoSources) return CRect();
-    const long ring = std::abs(clampLong(p.point[2].v - p.point[0].v, -1000, 1000)) + 2;
+    const long ring = std::abs(ringRadius(p)) + 2;
     const CPoint& c = p.point[0];
     return CRect(c.h - ring, c.v - ring, c.h + ring + 1, c.v + ring + 1).bound(CRect(0, 0, 408, 408));
 }
@@ -259,7 +265,7 @@ void Scene3D::drawMarker(CDrawContext* c, const ScenePolygon& p, bool withRing) 
     const CPoint& centre = p.point[0];
     // Radii far beyond the image (a marker next to the camera) are held to its size.
     const long disc = clampLong(p.point[1].v - centre.v, -1000, 1000);
-    const long ring = clampLong(p.point[2].v - centre.v, -1000, 1000);
+    const long ring = ringRadius(p);
     c->setFillColor(colour);
     c->fillEllipse(CRect(centre.h - disc, centre.v - disc, centre.h + disc, centre.v + disc));
     c->setFrameColor(colour);
