@@ -9,6 +9,7 @@
 // rows(p, j, X) (X[s] = lane i: p[i][j + s], s = 0..3) and sum (across the lanes, in a
 // fixed order).
 #pragma once
+#include <utility>
 
 namespace kelvoran {
 namespace {
@@ -151,6 +152,36 @@ struct Held<V, N, Voice, Rest...> {
     }
 };
 
+// Groups lanes l .. l + G W - 1 through samples j0 .. j0 + n - 1 of the span, G groups
+// side by side: a lane's recursion is a serial chain (a multiply, then an add) from one
+// sample to the next, so one group alone leaves the processor waiting on its own results
+// where another group's chain can run. Each sample's sums still take the groups in order.
+template <class V, int N, int G, template <class> class... Voices, size_t... I>
+void playGroups(LaneBatch& b, int l, int j0, int n, typename V::T (*acc)[N][4],
+                std::index_sequence<I...>) {
+    using T = typename V::T;
+    Held<V, N, Voices...> held[G] = {Held<V, N, Voices...>(b, l + int(I) * V::W, 0)...};
+    // Whole quads that no group reads past the end of a history in run without checks.
+    int whole = n / 4;
+    for (int g = 0; g < G; ++g) {
+        const int safe = (b.safe[(l + g * V::W) / V::W] - j0) / 4;
+        whole = safe < whole ? (safe > 0 ? safe : 0) : whole;
+    }
+    int q = 0;
+    for (; q < whole; ++q) {
+        T X[G][4];
+        for (int g = 0; g < G; ++g) V::rows(b.base + l + g * V::W, j0 + 4 * q, X[g]);
+        for (int g = 0; g < G; ++g) held[g].play(X[g], 4, acc[q]);
+    }
+    for (; q < (n + 3) / 4; ++q) {
+        const int j = j0 + 4 * q, valid = n - 4 * q < 4 ? n - 4 * q : 4;
+        T X[G][4];
+        for (int g = 0; g < G; ++g) loadRows<V>(b, l + g * V::W, j, valid, X[g]);
+        for (int g = 0; g < G; ++g) held[g].play(X[g], valid, acc[q]);
+    }
+    for (int g = 0; g < G; ++g) held[g].finish();
+}
+
 // A span of samples at a time: each group of lanes runs through the whole span, reading
 // each tap's samples one after the other (a few streams the processor's prefetcher
 // follows, where a quad at a time over all lanes jumps between every tap's history). The
@@ -169,16 +200,11 @@ void lanes(LaneBatch& b, float* const* outs, int count) {
         for (int q = 0; q < quads; ++q)
             for (int k = 0; k < N; ++k)
                 for (int s = 0; s < 4; ++s) acc[q][k][s] = V::set1(0.0f);
-        for (int l = 0; l < b.lanes; l += V::W) {
-            Held<V, N, Voices...> held(b, l, 0);
-            for (int q = 0; q < quads; ++q) {
-                const int j = j0 + 4 * q, valid = n - 4 * q < 4 ? n - 4 * q : 4;
-                T X[4];
-                loadRows<V>(b, l, j, valid, X);
-                held.play(X, valid, acc[q]);
-            }
-            held.finish();
-        }
+        int l = 0;
+        for (; l + 2 * V::W <= b.lanes; l += 2 * V::W)
+            playGroups<V, N, 2, Voices...>(b, l, j0, n, acc, std::make_index_sequence<2>());
+        if (l < b.lanes)
+            playGroups<V, N, 1, Voices...>(b, l, j0, n, acc, std::make_index_sequence<1>());
         for (int q = 0; q < quads; ++q) {
             const int valid = n - 4 * q < 4 ? n - 4 * q : 4;
             addSums<V, N>(acc[q], outs, j0 + 4 * q, valid);
