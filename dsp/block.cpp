@@ -1,4 +1,6 @@
 // The block entry: routing, input histories, diffusion, equaliser, taps and final mix.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -139,27 +141,87 @@ struct HistoryFilters {
     }
 };
 
+// Both histories' chains side by side, history 1 in lane 0 of each vector and history 2
+// in lane 1: every lane does HistoryFilters' operations in their order, so each history
+// comes out bit for bit as through its own chain, at half the instructions.
+struct HistoryFilterPair {
+    __m128d level;  // the DC blockers' levels
+    struct Band {
+        __m128 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    } band[4];
+
+    static __m128 pair(float a, float b) { return _mm_setr_ps(a, b, 0.0f, 0.0f); }
+    static float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
+
+    HistoryFilterPair(const DcBlocker* dc, EQfilter* const* one, EQfilter* const* two)
+        : level(_mm_setr_pd(dc[0].level, dc[1].level)) {
+        for (int k = 0; k < 4; ++k) {
+            const EQfilter &f = *one[k], &g = *two[k];
+            band[k] = {pair(f.b0, g.b0), pair(f.b1, g.b1), pair(f.b2, g.b2),
+                       pair(f.a1, g.a1), pair(f.a2, g.a2), pair(f.x1, g.x1),
+                       pair(f.x2, g.x2), pair(f.y1, g.y1), pair(f.y2, g.y2)};
+        }
+    }
+    __m128 process(__m128 s, __m128d weight) {
+        // DcBlocker::process: level += w (x - level) + 1e-20; x - level.
+        const __m128d x = _mm_cvtps_pd(s);
+        level = _mm_add_pd(level, _mm_add_pd(_mm_mul_pd(weight, _mm_sub_pd(x, level)),
+                                             _mm_set1_pd(1e-20)));
+        __m128 v = _mm_cvtpd_ps(_mm_sub_pd(x, level));
+        // EQfilter::process, band by band.
+        for (Band& f : band) {
+            const __m128 out = _mm_sub_ps(
+                _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(f.b0, v), _mm_mul_ps(f.b1, f.x1)),
+                                      _mm_mul_ps(f.b2, f.x2)),
+                           _mm_mul_ps(f.a1, f.y1)),
+                _mm_mul_ps(f.a2, f.y2));
+            f.x2 = f.x1, f.x1 = v, f.y2 = f.y1, f.y1 = _mm_add_ps(out, _mm_set1_ps(1e-20f));
+            v = out;
+        }
+        return v;
+    }
+    void store(DcBlocker* dc, EQfilter* const* one, EQfilter* const* two, __m128 last) const {
+        alignas(16) double lv[2];
+        _mm_store_pd(lv, level);
+        dc[0].level = lv[0], dc[1].level = lv[1];
+        for (int k = 0; k < 4; ++k) {
+            const Band& f = band[k];
+            EQfilter &a = *one[k], &b = *two[k];
+            a.x1 = _mm_cvtss_f32(f.x1), b.x1 = lane1(f.x1);
+            a.x2 = _mm_cvtss_f32(f.x2), b.x2 = lane1(f.x2);
+            a.y1 = _mm_cvtss_f32(f.y1), b.y1 = lane1(f.y1);
+            a.y2 = _mm_cvtss_f32(f.y2), b.y2 = lane1(f.y2);
+            // EQfilter keeps its last output; band k's is band k + 1's last input.
+            const __m128 out = k < 3 ? band[k + 1].x1 : last;
+            a.y = _mm_cvtss_f32(out), b.y = lane1(out);
+        }
+    }
+};
+
 }  // namespace
 
 // The DC blocker, then the four equaliser bands, in place on the block's history samples.
-// Both histories go through one loop: their recursions are independent and overlap.
 void ReverbEngine::filterHistories(bool stereo, int count) {
     const float weight = dcBlockWeight(dcBlockCorner, sampleRate);
     const int p = writePos;
-    HistoryFilters a(historyDc[0], eqFilters1);
     if (stereo) {
-        HistoryFilters b(historyDc[1], eqFilters2);
+        if (count <= 0) return;
+        HistoryFilterPair both(historyDc, eqFilters1, eqFilters2);
+        const __m128d w = _mm_set1_pd(double(weight));
+        __m128 v = _mm_setzero_ps();
         for (int j = 0; j < count; ++j) {
             const int i = (p + j) & kHistoryMask;
-            history1[i] = a.process(history1[i], weight);
-            history2[i] = b.process(history2[i], weight);
+            v = both.process(HistoryFilterPair::pair(history1[i], history2[i]), w);
+            _mm_store_ss(history1 + i, v);
+            history2[i] = HistoryFilterPair::lane1(v);
         }
-        b.store(historyDc[1], eqFilters2);
-    } else {
-        for (int j = 0; j < count; ++j) {
-            const int i = (p + j) & kHistoryMask;
-            history1[i] = a.process(history1[i], weight);
-        }
+        both.store(historyDc, eqFilters1, eqFilters2, v);
+        return;
+    }
+    HistoryFilters a(historyDc[0], eqFilters1);
+    for (int j = 0; j < count; ++j) {
+        const int i = (p + j) & kHistoryMask;
+        history1[i] = a.process(history1[i], weight);
     }
     a.store(historyDc[0], eqFilters1);
 }

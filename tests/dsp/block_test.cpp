@@ -231,3 +231,25 @@ TEST(BlockProcessing, ValuesBeyondTheRangeNeverMakeTheRoomExplode) {
         EXPECT_LT(peak, 1000.0f) << index << " = " << value;
     }
 }
+
+// Stereo sources filter both histories in one pass; each must come out as a single
+// history does through its own blocker and equaliser, bit for bit. A mono engine with the
+// right input silent fills its one history as the stereo engine fills either of its two.
+TEST(BlockProcessing, StereoHistoriesAreFilteredAsAMonoHistoryIs) {
+    auto engine = [](bool stereo) {
+        auto e = quietEngine();
+        e->applyParameter(24, stereo ? 1.0f : 0.0f);
+        const float gains[] = {0.8f, 0.3f, 0.65f, 0.1f};  // every band doing something
+        for (int b = 0; b < 4; ++b) e->applyParameter(26 + 3 * b, gains[b]);
+        return e;
+    };
+    auto both = engine(true), left = engine(false), right = engine(false);
+    const auto x = noise(3000, 7), y = noise(3000, 8), silent = std::vector<float>(3000, 0.0f);
+    render(*both, x, y, 333);
+    render(*left, x, silent, 333);
+    render(*right, y, silent, 333);
+    for (int i = 0; i < kHistoryLength; ++i) {
+        ASSERT_EQ(both->history1[i], left->history1[i]) << i;
+        ASSERT_EQ(both->history2[i], right->history1[i]) << i;
+    }
+}
