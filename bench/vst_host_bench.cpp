@@ -10,7 +10,9 @@
 // PARAM=VALUE pairs are set through setParameter after the plug-in is opened (for
 // Kelvoran, 45=1 gives 512 rays and 24=1 stereo sources). --automate sets PARAM before
 // every block, A and B in turn, as a host's automation would (for Kelvoran, 2=0.30/0.32
-// moves the wall absorption), and counts that in the block's time.
+// moves the wall absorption), and counts that in the block's time; PARAM=A/B after a
+// library does the same for that entry alone, so the same library listed twice, steady
+// and automated, gives the ratio of the two from runs that alternate.
 #include <time.h>
 
 #include <algorithm>
@@ -69,6 +71,7 @@ bool timeOnce(Plugin& p) {
         call(effGetEffectName, 0, 0, text, 0);
         if (!text[0]) call(effGetProductString, 0, 0, text, 0);
         p.name = text[0] ? text : p.path;
+        if (p.automated >= 0) p.name += ", automated";
     }
     call(effSetSampleRate, 0, 0, nullptr, settings.rate);
     call(effSetBlockSize, 0, settings.block, nullptr, 0);
@@ -91,8 +94,11 @@ bool timeOnce(Plugin& p) {
     };
     const int warm = int(settings.rate / float(n)) + 1;
     const int blocks = int(settings.seconds * settings.rate / n) + 1;
+    const bool own = p.automated >= 0;
+    const int automated = own ? p.automated : settings.automated;
+    const float* values = own ? p.values : settings.values;
     auto automate = [&](int b) {
-        if (settings.automated >= 0) e->setParameter(e, settings.automated, settings.values[b & 1]);
+        if (automated >= 0) e->setParameter(e, automated, values[b & 1]);
     };
     for (int b = 0; b < warm; ++b)
         fill(), automate(b), e->processReplacing(e, inPtr.data(), outPtr.data(), n);

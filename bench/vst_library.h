@@ -1,5 +1,6 @@
 // Loading a Linux VST 2 library by hand, as the benchmark hosts do, and reading the
-// LIBRARY.so[:PARAM=VALUE,...] argument they take.
+// LIBRARY.so[:PARAM=VALUE,...] argument they take. A value written A/B is automated:
+// set before every block, A and B in turn.
 #pragma once
 #include <dlfcn.h>
 
@@ -18,6 +19,8 @@ using Entry = AEffect* (*)(audioMasterCallback);
 struct Plugin {
     std::string path;
     std::vector<std::pair<int, float>> params;  // set through setParameter once opened
+    int automated = -1;                          // a parameter set before every block
+    float values[2] = {0, 0};                    // ... to these in turn
     Entry entry = nullptr;
     std::string name;
     std::vector<double> msPerSecond;
@@ -38,7 +41,7 @@ inline bool load(Plugin& p, const char* tool) {
     return true;
 }
 
-// LIBRARY.so[:PARAM=VALUE,...]
+// LIBRARY.so[:PARAM=VALUE,...], a VALUE of A/B automating PARAM
 inline Plugin parsePlugin(const std::string& arg) {
     Plugin p;
     const size_t colon = arg.find(':');
@@ -50,7 +53,11 @@ inline Plugin parsePlugin(const std::string& arg) {
         if (end == std::string::npos) end = rest.size();
         const std::string pair = rest.substr(start, end - start);
         const size_t eq = pair.find('=');
-        if (eq != std::string::npos)
+        int index;
+        float a, b;
+        if (std::sscanf(pair.c_str(), "%d=%f/%f", &index, &a, &b) == 3)
+            p.automated = index, p.values[0] = a, p.values[1] = b;
+        else if (eq != std::string::npos)
             p.params.push_back(
                 {std::atoi(pair.c_str()), std::strtof(pair.c_str() + eq + 1, nullptr)});
         start = end + 1;
