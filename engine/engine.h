@@ -144,6 +144,10 @@ struct ReverbEngine {
     Relaxed<float> earsX, earsY;
     Relaxed<float> captureRadius;
     int32_t rayCursor = 0;
+    // Every ray traced under this room serial with this many taps: the tracer's steps
+    // would only find that again, ray by ray, until the serial or the taps change.
+    int32_t settledSerial = -1, settledTaps = -1;
+    int32_t tapsBase = 0;  // the earliest delay of an audible new tap, as the last trace found
     Relaxed<float> samplesPerMetre;
     std::atomic<int32_t> ready{0};
     std::atomic<uint8_t> rebuildRequested{0};

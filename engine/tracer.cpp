@@ -263,14 +263,28 @@ void ReverbEngine::trace(int budget) {
     float preDelaySamples = rate * preDelayMs * 0.001f;
     int n = numTaps;
     long steps = budget == 0 ? 32 : long(budget) * 32;
+    const bool settled = n > 0 && serial == settledSerial && n == settledTaps;
+    int idle = 0;  // steps in a row that found their ray traced under this serial
     for (long step = 0; step < steps; ++step) {
+        if (settled || idle >= n) {
+            // The cursor moves on as if every step ran, so the next edit is traced in the
+            // same order.
+            const int m = rayCursor < 0 || rayCursor >= n ? 0 : rayCursor;
+            rayCursor = int((m + (steps - step)) % n);
+            settledSerial = serial, settledTaps = n;
+            break;
+        }
         int m = rayCursor;
         if (m < 0 || m >= n) m = 0;
         rayCursor = m + 1 >= n ? 0 : m + 1;
         RayTap& t = taps[m];
+        if (!t.inFlight && t.traceSerial == serial) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
         if (t.pending.load(std::memory_order_acquire)) continue;
         if (!t.inFlight) {
-            if (t.traceSerial == serial) continue;
             t.traceSerial = serial;
             t.inFlight = 1;
             t.amplitude = t.hiCut = 1;
@@ -285,12 +299,16 @@ void ReverbEngine::trace(int budget) {
         raySegment(t, rayPaths[m], room, preDelaySamples);
     }
 
-    int base = 0;
-    for (int i = 0; i < n; ++i) {
-        const RayTap& t = taps[i];
-        if (t.newGain[0] + t.newGain[1] + t.newGain[2] + t.newGain[3] > 0 && t.newDelay < base)
-            base = t.newDelay;
+    // Only the tracer changes the new taps, and a settled trace changed none.
+    if (!settled) {
+        tapsBase = 0;
+        for (int i = 0; i < n; ++i) {
+            const RayTap& t = taps[i];
+            if (t.newGain[0] + t.newGain[1] + t.newGain[2] + t.newGain[3] > 0 && t.newDelay < tapsBase)
+                tapsBase = t.newDelay;
+        }
     }
+    int base = tapsBase;
     if (reverse) base -= toInt(preDelaySamples);
     reverseBase = base;
     diffuser->configure(std::atan(2.0f * diffusionSize * float(base) / rate) * 0.6370253f,

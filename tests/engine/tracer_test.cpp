@@ -235,6 +235,30 @@ TEST(Tracer, FixedRoomGivesIdenticalTapsAndOutputForAnyBlockSize) {
     }
 }
 
+// Once every ray is traced, a trace call skips its steps; the cursor must still move as
+// the steps would have moved it, or the next edit re-traces the rays in another order and
+// the room sounds different from then on.
+TEST(Tracer, ASettledRoomMovesTheCursorAsTheStepsWould) {
+    auto e = bathroomEngine();
+    e->trace(1 << 16);
+    e->commitTaps();
+    e->trace(1 << 16);
+    const int n = e->numTaps;
+    for (int budget : {1, 8, 3, 0}) {
+        const int before = e->rayCursor;
+        e->trace(budget);
+        const long steps = budget == 0 ? 32 : budget * 32L;
+        EXPECT_EQ(e->rayCursor, int((before + steps) % n)) << "budget " << budget;
+    }
+    e->applyParameter(2, 0.4f);  // a new absorption: every ray traced again
+    const int before = e->rayCursor;
+    e->trace(1);
+    int traced = 0;
+    for (int i = 0; i < n; ++i) traced += e->taps[i].traceSerial == e->roomSerial;
+    EXPECT_GT(traced, 0) << "an edit ends the settled state";
+    EXPECT_EQ(e->rayCursor, int((before + 32) % n));
+}
+
 TEST(TapRenderer, CrossFadeFromTheExample) {
     auto e = bathroomEngine();
     auto in = noise(512);
