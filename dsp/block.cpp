@@ -82,21 +82,55 @@ void ReverbEngine::renderBlock5(const float* in1, const float* in2, float* outL,
     renderBlock(in1, in2, outs, 5, count);
 }
 
+namespace {
+
+// Two of anything side by side: the first in lane 0 of a vector, the second in lane 1.
+__m128 pairOf(float a, float b) { return _mm_setr_ps(a, b, 0.0f, 0.0f); }
+float secondOf(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
+
+// Two DC blockers side by side, each lane with DcBlocker's operations in their order.
+struct DcBlockerPair {
+    __m128d level;
+    explicit DcBlockerPair(const DcBlocker* dc) : level(_mm_setr_pd(dc[0].level, dc[1].level)) {}
+    // level += w (x - level) + 1e-20; x - level
+    __m128 process(__m128 s, __m128d weight) {
+        const __m128d x = _mm_cvtps_pd(s);
+        level = _mm_add_pd(level, _mm_add_pd(_mm_mul_pd(weight, _mm_sub_pd(x, level)),
+                                             _mm_set1_pd(1e-20)));
+        return _mm_cvtpd_ps(_mm_sub_pd(x, level));
+    }
+    void store(DcBlocker* dc) const {
+        alignas(16) double lv[2];
+        _mm_store_pd(lv, level);
+        dc[0].level = lv[0], dc[1].level = lv[1];
+    }
+};
+
+}  // namespace
+
 void ReverbEngine::inputStage(const float* in1, const float* in2, int count) {
     // A host sample that is not a finite number would ring in the histories for ever.
     auto clean = [](float x) { return std::fabs(x) <= 3.0e38f ? x : 0.0f; };
     const int p = writePos;
     const float weight = dcBlockWeight(dcBlockCorner, sampleRate);
-    DcBlocker &dc1 = inputDc[0], &dc2 = inputDc[1];
     if (stereoSources) {
+        // Both sources side by side, with the single-source operations lane by lane.
+        DcBlockerPair dc(inputDc);
+        const __m128d w = _mm_set1_pd(double(weight));
+        const __m128 most = _mm_set1_ps(3.0e38f), guard = _mm_set1_ps(kDenormal);
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         for (int j = 0; j < count; ++j) {
-            float a = clean(in1[j]), b = clean(in2[j]);
-            history1[(p + j) & kHistoryMask] = dc1.process(a, weight) + kDenormal;
-            history2[(p + j) & kHistoryMask] = dc2.process(b, weight) + kDenormal;
-            dryBuffer1[j] = a + kDenormal;
-            dryBuffer2[j] = b + kDenormal;
+            __m128 x = pairOf(in1[j], in2[j]);
+            x = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), most), x);  // clean
+            const __m128 h = _mm_add_ps(dc.process(x, w), guard);
+            const __m128 d = _mm_add_ps(x, guard);
+            const int i = (p + j) & kHistoryMask;
+            _mm_store_ss(history1 + i, h), history2[i] = secondOf(h);
+            _mm_store_ss(dryBuffer1 + j, d), dryBuffer2[j] = secondOf(d);
         }
+        dc.store(inputDc);
     } else {
+        DcBlocker& dc1 = inputDc[0];
         for (int j = 0; j < count; ++j) {
             float a = clean(in1[j]), b = clean(in2[j]);
             history1[(p + j) & kHistoryMask] = dc1.process(a + b, weight) + kDenormal;
@@ -145,29 +179,22 @@ struct HistoryFilters {
 // in lane 1: every lane does HistoryFilters' operations in their order, so each history
 // comes out bit for bit as through its own chain, at half the instructions.
 struct HistoryFilterPair {
-    __m128d level;  // the DC blockers' levels
+    DcBlockerPair dc;
     struct Band {
         __m128 b0, b1, b2, a1, a2, x1, x2, y1, y2;
     } band[4];
 
-    static __m128 pair(float a, float b) { return _mm_setr_ps(a, b, 0.0f, 0.0f); }
-    static float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
-
-    HistoryFilterPair(const DcBlocker* dc, EQfilter* const* one, EQfilter* const* two)
-        : level(_mm_setr_pd(dc[0].level, dc[1].level)) {
+    HistoryFilterPair(const DcBlocker* blockers, EQfilter* const* one, EQfilter* const* two)
+        : dc(blockers) {
         for (int k = 0; k < 4; ++k) {
             const EQfilter &f = *one[k], &g = *two[k];
-            band[k] = {pair(f.b0, g.b0), pair(f.b1, g.b1), pair(f.b2, g.b2),
-                       pair(f.a1, g.a1), pair(f.a2, g.a2), pair(f.x1, g.x1),
-                       pair(f.x2, g.x2), pair(f.y1, g.y1), pair(f.y2, g.y2)};
+            band[k] = {pairOf(f.b0, g.b0), pairOf(f.b1, g.b1), pairOf(f.b2, g.b2),
+                       pairOf(f.a1, g.a1), pairOf(f.a2, g.a2), pairOf(f.x1, g.x1),
+                       pairOf(f.x2, g.x2), pairOf(f.y1, g.y1), pairOf(f.y2, g.y2)};
         }
     }
     __m128 process(__m128 s, __m128d weight) {
-        // DcBlocker::process: level += w (x - level) + 1e-20; x - level.
-        const __m128d x = _mm_cvtps_pd(s);
-        level = _mm_add_pd(level, _mm_add_pd(_mm_mul_pd(weight, _mm_sub_pd(x, level)),
-                                             _mm_set1_pd(1e-20)));
-        __m128 v = _mm_cvtpd_ps(_mm_sub_pd(x, level));
+        __m128 v = dc.process(s, weight);
         // EQfilter::process, band by band.
         for (Band& f : band) {
             const __m128 out = _mm_sub_ps(
@@ -180,20 +207,18 @@ struct HistoryFilterPair {
         }
         return v;
     }
-    void store(DcBlocker* dc, EQfilter* const* one, EQfilter* const* two, __m128 last) const {
-        alignas(16) double lv[2];
-        _mm_store_pd(lv, level);
-        dc[0].level = lv[0], dc[1].level = lv[1];
+    void store(DcBlocker* blockers, EQfilter* const* one, EQfilter* const* two, __m128 last) const {
+        dc.store(blockers);
         for (int k = 0; k < 4; ++k) {
             const Band& f = band[k];
             EQfilter &a = *one[k], &b = *two[k];
-            a.x1 = _mm_cvtss_f32(f.x1), b.x1 = lane1(f.x1);
-            a.x2 = _mm_cvtss_f32(f.x2), b.x2 = lane1(f.x2);
-            a.y1 = _mm_cvtss_f32(f.y1), b.y1 = lane1(f.y1);
-            a.y2 = _mm_cvtss_f32(f.y2), b.y2 = lane1(f.y2);
+            a.x1 = _mm_cvtss_f32(f.x1), b.x1 = secondOf(f.x1);
+            a.x2 = _mm_cvtss_f32(f.x2), b.x2 = secondOf(f.x2);
+            a.y1 = _mm_cvtss_f32(f.y1), b.y1 = secondOf(f.y1);
+            a.y2 = _mm_cvtss_f32(f.y2), b.y2 = secondOf(f.y2);
             // EQfilter keeps its last output; band k's is band k + 1's last input.
             const __m128 out = k < 3 ? band[k + 1].x1 : last;
-            a.y = _mm_cvtss_f32(out), b.y = lane1(out);
+            a.y = _mm_cvtss_f32(out), b.y = secondOf(out);
         }
     }
 };
@@ -211,9 +236,8 @@ void ReverbEngine::filterHistories(bool stereo, int count) {
         __m128 v = _mm_setzero_ps();
         for (int j = 0; j < count; ++j) {
             const int i = (p + j) & kHistoryMask;
-            v = both.process(HistoryFilterPair::pair(history1[i], history2[i]), w);
-            _mm_store_ss(history1 + i, v);
-            history2[i] = HistoryFilterPair::lane1(v);
+            v = both.process(pairOf(history1[i], history2[i]), w);
+            _mm_store_ss(history1 + i, v), history2[i] = secondOf(v);
         }
         both.store(historyDc, eqFilters1, eqFilters2, v);
         return;
