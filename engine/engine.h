@@ -88,6 +88,13 @@ struct WallLanes {
     void fill(const Room& room);
 };
 
+// The nearest wall the probe from (px, py) to (px + probeX, py + probeY) meets, leaving out
+// wall skip, as a plain loop over the walls finds it (the first of equal distances): its
+// index, with its squared distance in best (which it must beat) and the point met in hitX,
+// hitY; -1 when it meets none.
+int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, float probeY,
+                float& best, float& hitX, float& hitY);
+
 // Single-writer, single-reader hand-over of the latest room without waiting.
 struct RoomMailbox {
     Room buffers[3];

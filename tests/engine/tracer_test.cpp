@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <cmath>
 #include <cstring>
 
@@ -233,6 +235,66 @@ TEST(Tracer, FixedRoomGivesIdenticalTapsAndOutputForAnyBlockSize) {
         ASSERT_EQ(r.left, first.left) << "block " << block;
         ASSERT_EQ(r.right, first.right) << "block " << block;
     }
+}
+
+// The wall search against a plain loop over the walls, operation for operation: the same
+// wall, distance and point. Corners on a coarse grid make walls meet at their ends and
+// probes pass exactly through corners, where two walls tie; one wall is given twice.
+TEST(Tracer, WallSearchFindsWhatAPlainLoopOverTheWallsFinds) {
+    uint32_t r = 5;
+    auto grid = [&] { return float((r = r * 1664525u + 1013904223u) >> 28) * 2.5f; };
+    auto plain = [](const Room& room, int skip, float px, float py, float rx, float ry,
+                    float& best, float& hx, float& hy) {
+        int hit = -1;
+        for (int i = 0; i < room.numWalls; ++i) {
+            const Wall& w = room.walls[i];
+            const float denom = w.dx * ry - w.dy * rx;
+            const float qx = w.x1 - px, qy = w.y1 - py;
+            const float s = (qy * rx - qx * ry) / denom, t = (qy * w.dx - qx * w.dy) / denom;
+            const float ox = t * rx, oy = t * ry, d2 = ox * ox + oy * oy;
+            if (std::fabs(denom) >= 1e-10f && s >= 0 && s <= 1 && t >= 0 && t <= 1 && d2 > 0 &&
+                i != skip && d2 < best)
+                best = d2, hit = i, hx = px + ox, hy = py + oy;
+        }
+        return hit;
+    };
+    int hits = 0, ties = 0;
+    for (int n = 1; n <= 41; n += 4) {
+        Room room{};
+        room.numWalls = n;
+        for (int i = 0; i < n; ++i) {
+            Wall& w = room.walls[i];
+            w.x1 = grid(), w.y1 = grid(), w.x2 = grid(), w.y2 = grid();
+            if (i == n - 1 && n > 2) w = room.walls[1];
+            w.dx = w.x2 - w.x1, w.dy = w.y2 - w.y1;
+        }
+        WallLanes lanes;
+        lanes.fill(room);
+        for (int ray = 0; ray < 400; ++ray) {
+            const float px = grid() + (ray % 2 ? 0.0f : 0.3f), py = grid();
+            float rx = grid() - px, ry = grid() - py;  // towards a grid point, often a corner
+            const float scale = 80.0f / std::max(std::sqrt(rx * rx + ry * ry), 1e-3f);
+            rx *= scale, ry *= scale;
+            const int skip = ray % 3 ? -1 : ray % n;
+            float b1 = 1e11f, x1 = 0, y1 = 0, b2 = 1e11f, x2 = 0, y2 = 0;
+            const int a = nearestWall(lanes, skip, px, py, rx, ry, b1, x1, y1);
+            const int b = plain(room, skip, px, py, rx, ry, b2, x2, y2);
+            ASSERT_EQ(a, b) << n << " walls, ray " << ray;
+            ASSERT_EQ(std::bit_cast<uint32_t>(b1), std::bit_cast<uint32_t>(b2));
+            ASSERT_EQ(std::bit_cast<uint32_t>(x1), std::bit_cast<uint32_t>(x2));
+            ASSERT_EQ(std::bit_cast<uint32_t>(y1), std::bit_cast<uint32_t>(y2));
+            hits += b >= 0;
+            float bt = b2, xt, yt;  // a later wall at the same distance?
+            for (int i = b + 1; b >= 0 && i < n; ++i) {
+                float bi = 1e11f;
+                Room one{};
+                one.numWalls = 1, one.walls[0] = room.walls[i];
+                ties += plain(one, -1, px, py, rx, ry, bi, xt, yt) == 0 && bi == bt && i != skip;
+            }
+        }
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(ties, 20) << "the grid should make walls tie";
 }
 
 // Once every ray is traced, a trace call skips its steps; the cursor must still move as
