@@ -106,20 +106,16 @@ void WallLanes::fill(const Room& room) {
     for (int i = n; i < count; ++i) x1[i] = y1[i] = dx[i] = dy[i] = 0;  // never met
 }
 
-// Four walls at a time, each wall with the operations of a plain loop over the walls, so
-// the same wall wins at the same distance. Each lane keeps the first nearest of its own
-// walls (i, i + 4, ...) without a branch, and the lanes are compared once at the end.
+// Four walls at a time, each wall with the operations of a plain loop over the walls, in
+// wall order, so the same wall wins at the same distance.
 int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, float probeY,
                 float& best, float& hitX, float& hitY) {
     const __m128 PX = _mm_set1_ps(px), PY = _mm_set1_ps(py);
     const __m128 RX = _mm_set1_ps(probeX), RY = _mm_set1_ps(probeY);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128 tiny = _mm_set1_ps(1e-10f), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128i skipped = _mm_set1_epi32(skip), four = _mm_set1_epi32(4);
-    __m128i index = _mm_setr_epi32(0, 1, 2, 3), nearestIndex = _mm_set1_epi32(-1);
-    __m128 nearest = _mm_set1_ps(best), nearestX = zero, nearestY = zero;
-    auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
-    for (int i = 0; i < w.count; i += 4, index = _mm_add_epi32(index, four)) {
+    int hit = -1;
+    for (int i = 0; i < w.count; i += 4) {
         const __m128 dx = _mm_load_ps(w.dx + i), dy = _mm_load_ps(w.dy + i);
         const __m128 denom = _mm_sub_ps(_mm_mul_ps(dx, RY), _mm_mul_ps(dy, RX));
         const __m128 qx = _mm_sub_ps(_mm_load_ps(w.x1 + i), PX);
@@ -133,22 +129,14 @@ int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, 
         const __m128 ox = _mm_mul_ps(t, RX), oy = _mm_mul_ps(t, RY);
         const __m128 d2 = _mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy));
         meets = _mm_and_ps(meets, _mm_cmpgt_ps(d2, zero));
-        meets = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(index, skipped)), meets);
-        const __m128 closer = _mm_and_ps(meets, _mm_cmplt_ps(d2, nearest));
-        nearest = pick(closer, d2, nearest);
-        nearestX = pick(closer, ox, nearestX), nearestY = pick(closer, oy, nearestY);
-        nearestIndex = _mm_castps_si128(
-            pick(closer, _mm_castsi128_ps(index), _mm_castsi128_ps(nearestIndex)));
+        int lanes = _mm_movemask_ps(meets);
+        if (!lanes) continue;
+        alignas(16) float D[4], OX[4], OY[4];
+        _mm_store_ps(D, d2), _mm_store_ps(OX, ox), _mm_store_ps(OY, oy);
+        for (int k = 0; k < 4; ++k)
+            if ((lanes >> k & 1) && i + k != skip && D[k] < best)
+                best = D[k], hit = i + k, hitX = px + OX[k], hitY = py + OY[k];
     }
-    alignas(16) float D[4], OX[4], OY[4];
-    alignas(16) int32_t I[4];
-    _mm_store_ps(D, nearest), _mm_store_ps(OX, nearestX), _mm_store_ps(OY, nearestY);
-    _mm_store_si128(reinterpret_cast<__m128i*>(I), nearestIndex);
-    int hit = -1, lane = 0;
-    for (int k = 0; k < 4; ++k)
-        if (I[k] >= 0 && (D[k] < best || (D[k] == best && I[k] < hit)))
-            best = D[k], hit = I[k], lane = k;
-    if (hit >= 0) hitX = px + OX[lane], hitY = py + OY[lane];
     return hit;
 }
 
