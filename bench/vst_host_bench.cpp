@@ -2,7 +2,8 @@
 // given, drives it through the ABI only (as a host does) and reports the thread CPU time
 // that one second of audio costs. Runs alternate between the plug-ins, so a change in
 // the machine's load reaches all of them alike; the median of the runs is reported, and
-// every plug-in's ratio to the first one.
+// every plug-in's ratio to the first one: of the medians, and the median of the ratios
+// within each run.
 //
 //   vst_host_bench [--rate 48000] [--block 512] [--seconds 5] [--runs 5]
 //                  [--automate PARAM=A/B] LIBRARY.so[:PARAM=VALUE,...] ...
@@ -172,13 +173,19 @@ int main(int argc, char** argv) {
 
     std::printf("%.0f Hz, %d-sample blocks, %d runs of %.1f s; thread CPU per second of audio\n",
                 settings.rate, settings.block, settings.runs, settings.seconds);
-    const double first = median(plugins[0].msPerSecond);
+    // The machine's speed can drift between runs; the ratio within each run (one of every
+    // plug-in, one after the other) drifts far less than the ratio of the medians.
+    const std::vector<double>& first = plugins[0].msPerSecond;
     for (const Plugin& p : plugins) {
         const double m = median(p.msPerSecond);
-        std::printf("%-28s median %7.2f ms (min %.2f, max %.2f)  ratio to the first %.2f\n",
+        std::vector<double> perRun;
+        for (size_t r = 0; r < p.msPerSecond.size(); ++r) perRun.push_back(p.msPerSecond[r] / first[r]);
+        std::printf("%-28s median %7.2f ms (min %.2f, max %.2f)  ratio to the first %.2f, "
+                    "per run %.2f\n",
                     p.name.c_str(), m,
                     *std::min_element(p.msPerSecond.begin(), p.msPerSecond.end()),
-                    *std::max_element(p.msPerSecond.begin(), p.msPerSecond.end()), m / first);
+                    *std::max_element(p.msPerSecond.begin(), p.msPerSecond.end()),
+                    m / median(first), median(perRun));
     }
     return 0;
 }
