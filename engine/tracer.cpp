@@ -252,13 +252,14 @@ void ReverbEngine::trace(int budget) {
     int serial = roomSerial;
     const Room& room = roomMailbox.take();
     tracedRoom = &room;
-    wallLanes.fill(room);
     float rate = sampleRate;
     samplesPerMetre = rate * 0.0029411765f;
     float preDelaySamples = rate * preDelayMs * 0.001f;
     int n = numTaps;
     long steps = budget == 0 ? 32 : long(budget) * 32;
     const bool settled = n > 0 && serial == settledSerial && n == settledTaps;
+    // A settled call traces no ray, so it needs no copy of the walls.
+    if (!settled) wallLanes.fill(room);
     int idle = 0;  // steps in a row that found their ray traced under this serial
     for (long step = 0; step < steps; ++step) {
         if (settled || idle >= n) {
