@@ -34,8 +34,6 @@ struct Settings {
     int block = 512;
     double seconds = 5.0;
     int runs = 5;
-    int automated = -1;  // a parameter set every block, alternating between two values
-    float values[2] = {0, 0};
 };
 Settings settings;
 
@@ -95,11 +93,8 @@ bool timeOnce(Plugin& p) {
     };
     const int warm = int(settings.rate / float(n)) + 1;
     const int blocks = int(settings.seconds * settings.rate / n) + 1;
-    const bool own = p.automated >= 0;
-    const int automated = own ? p.automated : settings.automated;
-    const float* values = own ? p.values : settings.values;
     auto automate = [&](int b) {
-        if (automated >= 0) e->setParameter(e, automated, values[b & 1]);
+        if (p.automated >= 0) e->setParameter(e, p.automated, p.values[b & 1]);
     };
     for (int b = 0; b < warm; ++b)
         fill(), automate(b), e->processReplacing(e, inPtr.data(), outPtr.data(), n);
@@ -141,13 +136,13 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::vector<Plugin> plugins;
+    Plugin everyOne;  // --automate: for every library that names no automation of its own
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&] { return i + 1 < argc ? argv[++i] : nullptr; };
         if (a == "--automate") {
             const char* v = value();
-            if (!v || std::sscanf(v, "%d=%f/%f", &settings.automated, &settings.values[0],
-                                  &settings.values[1]) != 3)
+            if (!v || !bench::parseAutomation(v, everyOne.automated, everyOne.values))
                 return usage();
         } else if (a == "--rate" || a == "--block" || a == "--seconds" || a == "--runs") {
             const char* v = value();
@@ -165,8 +160,12 @@ int main(int argc, char** argv) {
     if (plugins.empty() || !(settings.rate > 0) || settings.block < 1 || settings.block > 65536 ||
         !(settings.seconds > 0) || settings.runs < 1)
         return usage();
-    for (Plugin& p : plugins)
+    for (Plugin& p : plugins) {
+        if (p.automated < 0)
+            p.automated = everyOne.automated, p.values[0] = everyOne.values[0],
+            p.values[1] = everyOne.values[1];
         if (!bench::load(p, "vst_host_bench")) return 1;
+    }
     for (int r = 0; r < settings.runs; ++r)
         for (Plugin& p : plugins)
             if (!timeOnce(p)) return 1;

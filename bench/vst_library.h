@@ -41,6 +41,16 @@ inline bool load(Plugin& p, const char* tool) {
     return true;
 }
 
+// PARAM=A/B: the parameter set before every block, and its two values.
+// Leaves both untouched unless the whole form is there.
+inline bool parseAutomation(const char* text, int& index, float (&values)[2]) {
+    int i;
+    float a, b;
+    if (std::sscanf(text, "%d=%f/%f", &i, &a, &b) != 3) return false;
+    index = i, values[0] = a, values[1] = b;
+    return true;
+}
+
 // LIBRARY.so[:PARAM=VALUE,...], a VALUE of A/B automating PARAM
 inline Plugin parsePlugin(const std::string& arg) {
     Plugin p;
@@ -53,11 +63,7 @@ inline Plugin parsePlugin(const std::string& arg) {
         if (end == std::string::npos) end = rest.size();
         const std::string pair = rest.substr(start, end - start);
         const size_t eq = pair.find('=');
-        int index;
-        float a, b;
-        if (std::sscanf(pair.c_str(), "%d=%f/%f", &index, &a, &b) == 3)
-            p.automated = index, p.values[0] = a, p.values[1] = b;
-        else if (eq != std::string::npos)
+        if (!parseAutomation(pair.c_str(), p.automated, p.values) && eq != std::string::npos)
             p.params.push_back(
                 {std::atoi(pair.c_str()), std::strtof(pair.c_str() + eq + 1, nullptr)});
         start = end + 1;
