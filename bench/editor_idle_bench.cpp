@@ -9,8 +9,12 @@
 //                     LIBRARY.so[:PARAM=VALUE,...]
 //
 // COMMAND runs once the editor is open and warm, with KELVORAN_BENCH_WINDOW set to the
-// host window's id: e.g. xdotool clicks that choose a view.
+// host window's id: e.g. xdotool clicks that choose a view. The editor keeps being idled
+// while it runs, as in a host, so a capture it takes after a click shows the answer.
 #include <X11/Xlib.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <atomic>
@@ -78,6 +82,17 @@ void idleFor(AEffect* e, Display* display, double seconds) {
     }
 }
 
+// Runs the command through the shell while idling the editor; false if it failed.
+bool runWhileIdling(const std::string& command, AEffect* e, Display* display) {
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) idleFor(e, display, 0.02);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: editor_idle_bench [--seconds S] [--warmup S] [--audio] "
                          "[--run 'COMMAND'] LIBRARY.so[:PARAM=VALUE,...]\n");
@@ -140,7 +155,7 @@ int main(int argc, char** argv) {
     idleFor(e, display, warmup);
     if (!command.empty()) {
         setenv("KELVORAN_BENCH_WINDOW", std::to_string(window).c_str(), 1);
-        if (std::system(command.c_str()) != 0)
+        if (!runWhileIdling(command, e, display))
             std::fprintf(stderr, "editor_idle_bench: the command failed\n");
         idleFor(e, display, 1.0);
     }
