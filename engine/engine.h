@@ -50,6 +50,7 @@ struct RayTap {
     float firstHitGain;
     float pathLength;
     int32_t lastWall;
+    int32_t segment;  // of the trace in flight
     // new tap, written by the tracer while pending is clear
     int32_t newDelay;
     float newGain[5];
@@ -81,12 +82,25 @@ struct Room {
 // point and direction in arrays of their own, padded with walls a ray never meets.
 struct WallLanes {
     int count = 0;  // a multiple of four
+    int32_t generation = 1;  // counts the fills that changed the walls
     alignas(16) float x1[kMaxWalls + 4];
     alignas(16) float y1[kMaxWalls + 4];
     alignas(16) float dx[kMaxWalls + 4];
     alignas(16) float dy[kMaxWalls + 4];
     void fill(const Room& room);
 };
+
+// What the wall search answered for one segment of one ray, and what it was asked (the
+// start and probe as bit patterns, the wall left out, the walls' generation): an edit that
+// leaves the walls and the ray's path alone, such as a wall's absorption or the listener,
+// re-traces the same segments, and those need no new search.
+struct WallHitMemo {
+    uint32_t px, py, probeX, probeY;
+    int32_t skip, generation = 0;  // no fill has generation 0
+    int32_t wall;
+    float best, hitX, hitY;
+};
+constexpr int kMemoSegments = 32;  // most rays end within this many segments
 
 // The nearest wall the probe from (px, py) to (px + probeX, py + probeY) meets, leaving out
 // wall skip, as a plain loop over the walls finds it (the first of equal distances): its
@@ -167,6 +181,7 @@ struct ReverbEngine {
     float history2[kHistoryLength];
     RayTap taps[kMaxTaps];
     RayPath rayPaths[kMaxTaps];
+    WallHitMemo wallMemo[kMaxTaps][kMemoSegments];
     Diffuser* diffuser = nullptr;
     int32_t writePos = 0;
     float rayStepCos = 1, rayStepSin = 0;
@@ -317,6 +332,8 @@ private:
     void takeEqDesigns();
     void finalMix(float* const* outs, int numOuts, int count);
     void raySegment(RayTap& tap, RayPath& path, const Room& room, float preDelaySamples);
+    int wallAhead(RayTap& tap, float px, float py, float probeX, float probeY, float& best,
+                  float& hitX, float& hitY);
     void finishRay(RayTap& tap, bool audible);
     // A table rebuild asked for by the parameter path happens here, on the tracing thread.
     void takeTableRebuild();

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <mutex>
 
@@ -18,6 +19,8 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kHistoryLimit = -1048576.0f;
+
+uint32_t bitsOf(float v) { return std::bit_cast<uint32_t>(v); }
 
 void setPathStart(RayPath& path, float x, float y, float dx, float dy) {
     path.numSegments = 0;
@@ -98,12 +101,20 @@ void ReverbEngine::finishRay(RayTap& t, bool audible) {
 
 void WallLanes::fill(const Room& room) {
     const int n = std::clamp<int>(room.numWalls, 0, kMaxWalls);
+    const int padded = (n + 3) & ~3;
+    bool changed = padded != count;
+    auto set = [&changed](float& slot, float value) {
+        changed |= bitsOf(slot) != bitsOf(value);
+        slot = value;
+    };
     for (int i = 0; i < n; ++i) {
         const Wall& w = room.walls[i];
-        x1[i] = w.x1, y1[i] = w.y1, dx[i] = w.dx, dy[i] = w.dy;
+        set(x1[i], w.x1), set(y1[i], w.y1), set(dx[i], w.dx), set(dy[i], w.dy);
     }
-    count = (n + 3) & ~3;
-    for (int i = n; i < count; ++i) x1[i] = y1[i] = dx[i] = dy[i] = 0;  // never met
+    for (int i = n; i < padded; ++i)  // never met
+        set(x1[i], 0), set(y1[i], 0), set(dx[i], 0), set(dy[i], 0);
+    count = padded;
+    if (changed) ++generation;
 }
 
 // Four walls at a time, each wall with the operations of a plain loop over the walls, in
@@ -140,6 +151,26 @@ int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, 
     return hit;
 }
 
+// The wall search for the tap's next segment, answered from the memo when the same walls
+// were searched from the same start along the same probe.
+int ReverbEngine::wallAhead(RayTap& t, float px, float py, float probeX, float probeY,
+                            float& best, float& hitX, float& hitY) {
+    const int segment = t.segment++;
+    if (segment >= kMemoSegments)
+        return nearestWall(wallLanes, t.lastWall, px, py, probeX, probeY, best, hitX, hitY);
+    WallHitMemo& m = wallMemo[&t - taps][segment];
+    if (m.generation == wallLanes.generation && m.skip == t.lastWall && m.px == bitsOf(px) &&
+        m.py == bitsOf(py) && m.probeX == bitsOf(probeX) && m.probeY == bitsOf(probeY)) {
+        best = m.best, hitX = m.hitX, hitY = m.hitY;
+        return m.wall;
+    }
+    m.wall = nearestWall(wallLanes, t.lastWall, px, py, probeX, probeY, best, hitX, hitY);
+    m.px = bitsOf(px), m.py = bitsOf(py), m.probeX = bitsOf(probeX), m.probeY = bitsOf(probeY);
+    m.skip = t.lastWall, m.generation = wallLanes.generation;
+    m.best = best, m.hitX = hitX, m.hitY = hitY;
+    return m.wall;
+}
+
 void ReverbEngine::raySegment(RayTap& t, RayPath& path, const Room& room, float preDelaySamples) {
     const float px = t.posX, py = t.posY;
     float ux = t.dirX, uy = t.dirY;
@@ -147,7 +178,7 @@ void ReverbEngine::raySegment(RayTap& t, RayPath& path, const Room& room, float 
 
     float best = 1e11f;
     float hitX = 0, hitY = 0;
-    const int hitWall = nearestWall(wallLanes, t.lastWall, px, py, probeX, probeY, best, hitX, hitY);
+    const int hitWall = wallAhead(t, px, py, probeX, probeY, best, hitX, hitY);
 
     // Listener test: is the point of the ray nearest the listener before the wall?
     const float ex = earsX, ey = earsY;
@@ -288,6 +319,7 @@ void ReverbEngine::trace(int budget) {
             t.dirX = t.emitDirX, t.dirY = t.emitDirY;
             t.pathLength = 0;
             t.lastWall = -1;
+            t.segment = 0;
             t.hasFirstHit = 0;
             t.firstHitX = t.firstHitY = 0;
             setPathStart(rayPaths[m], t.posX, t.posY, t.emitDirX, t.emitDirY);
