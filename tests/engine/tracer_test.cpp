@@ -321,6 +321,50 @@ TEST(Tracer, ASettledRoomMovesTheCursorAsTheStepsWould) {
     EXPECT_EQ(e->rayCursor, int((before + 32) % n));
 }
 
+// A re-trace after an edit must find what a fresh engine finds in the edited room, whatever
+// the tracer kept from the room before: edits that leave the rays' paths alone, edits that
+// move them, and edits of the walls themselves, one after the other on one engine. A silent
+// tap keeps the delay it had, so delays are compared where the tap is heard.
+TEST(Tracer, ARoomTracedAfterEditsIsTheRoomAFreshEngineTraces) {
+    using Edit = void (*)(ReverbEngine&);
+    const std::pair<const char*, Edit> edits[] = {
+        {"absorption", [](ReverbEngine& e) { e.applyParameter(2, 0.4f); }},
+        {"listener", [](ReverbEngine& e) { e.applyParameter(8, 0.47f); }},
+        {"height", [](ReverbEngine& e) { e.applyParameter(5, 0.3f); }},
+        {"a wall added", [](ReverbEngine& e) { e.appendWall(22, 21, 29, 27); }},
+        {"that wall moved",
+         [](ReverbEngine& e) { e.removeWall(e.numWalls - 1), e.appendWall(23, 21, 29, 26); }},
+        {"a wall removed", [](ReverbEngine& e) { e.removeWall(0); }},
+        {"source", [](ReverbEngine& e) { e.applyParameter(10, 0.46f); }},
+        {"scatter", [](ReverbEngine& e) { e.applyParameter(4, 0.2f); }},
+    };
+    auto traceFully = [](ReverbEngine& e) {
+        for (int round = 0; round < 4; ++round) e.trace(1 << 16), e.commitTaps();
+    };
+    auto edited = bathroomEngine();
+    traceFully(*edited);
+    for (size_t n = 0; n < std::size(edits); ++n) {
+        SCOPED_TRACE(edits[n].first);
+        edits[n].second(*edited);
+        ++edited->roomSerial;  // as the editor counts a wall edit
+        traceFully(*edited);
+        auto fresh = bathroomEngine();
+        for (size_t m = 0; m <= n; ++m) edits[m].second(*fresh);
+        traceFully(*fresh);
+        ASSERT_EQ(fresh->numWalls, edited->numWalls);
+        int heard = 0;
+        for (int i = 0; i < fresh->numTaps; ++i) {
+            const RayTap &a = edited->taps[i], &b = fresh->taps[i];
+            ASSERT_EQ(std::memcmp(a.curGain, b.curGain, sizeof a.curGain), 0) << "tap " << i;
+            if (a.curGain[0] + a.curGain[1] > 0) ASSERT_EQ(a.curDelay, b.curDelay) << "tap " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(a.curLowpassCoef),
+                      std::bit_cast<uint32_t>(b.curLowpassCoef)) << "tap " << i;
+            heard += a.curGain[0] > 0;
+        }
+        EXPECT_GT(heard, 10);
+    }
+}
+
 TEST(TapRenderer, CrossFadeFromTheExample) {
     auto e = bathroomEngine();
     auto in = noise(512);
