@@ -75,6 +75,22 @@ struct Setup {
         }
         e->numTaps = n;
     }
+    // Every tap in the middle of a cross-fade, as while a wall's absorption is dragged: the
+    // new set's gains differ, and with `shared` it reads the same samples as the current
+    // one (a pair), without it another delay.
+    void fadingTaps(int n, bool shared) {
+        steadyTaps(n);
+        for (int i = 0; i < n; ++i) {
+            RayTap& t = e->taps[i];
+            t.newHistory = t.curHistory;
+            t.newDelay = shared ? t.curDelay : t.curDelay - 1000 - i;
+            t.newLowpassCoef = t.curLowpassCoef;
+            for (int k = 0; k < 5; ++k) t.newGain[k] = 0.8f * t.curGain[k];
+            t.fade = 0.95f - 0.01f * float(i % 64);
+            t.fadeStep = 1e-5f + 1e-8f * float(i);
+            t.pending = 1;
+        }
+    }
 };
 
 void BM_BlockNoTaps(benchmark::State& state) {
@@ -138,6 +154,21 @@ BENCHMARK(BM_TapRenderer)
     ->ArgNames({"renderer", "outputs"})
     ->ArgsProduct({{0, 1, 2, 3}, {2, 5}})
     ->Unit(benchmark::kMillisecond);
+
+// 512 taps in cross-fades alone, a second's worth of blocks from the same start each
+// time: pairs (shared 1) or sets reading apart (shared 0), in the widest lanes.
+void BM_TapsFading(benchmark::State& state) {
+    Setup s(true, 2);
+    ReverbEngine& e = *s.e;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.fadingTaps(512, state.range(0) != 0);
+        state.ResumeTiming();
+        for (int b = 0; b < kBlocksPerSecond; ++b) e.renderTaps(s.outs, 2, kBlock);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TapsFading)->ArgNames({"shared"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The traced box room at 512 rays: steady (moving 0), or with the wall absorption
 // changed every block (moving 1), so the tracer re-traces the room all the time, as

@@ -356,7 +356,9 @@ TEST(Tracer, ARoomTracedAfterEditsIsTheRoomAFreshEngineTraces) {
         for (int i = 0; i < fresh->numTaps; ++i) {
             const RayTap &a = edited->taps[i], &b = fresh->taps[i];
             ASSERT_EQ(std::memcmp(a.curGain, b.curGain, sizeof a.curGain), 0) << "tap " << i;
-            if (a.curGain[0] + a.curGain[1] > 0) ASSERT_EQ(a.curDelay, b.curDelay) << "tap " << i;
+            if (a.curGain[0] + a.curGain[1] > 0) {
+                ASSERT_EQ(a.curDelay, b.curDelay) << "tap " << i;
+            }
             ASSERT_EQ(std::bit_cast<uint32_t>(a.curLowpassCoef),
                       std::bit_cast<uint32_t>(b.curLowpassCoef)) << "tap " << i;
             heard += a.curGain[0] > 0;
