@@ -82,7 +82,7 @@ struct Room {
 // point and direction in arrays of their own, padded with walls a ray never meets.
 struct WallLanes {
     int count = 0;  // a multiple of four
-    int32_t generation = 1;  // counts the fills that changed the walls
+    uint32_t generation = 1;  // counts the fills that changed the walls, never 0
     alignas(16) float x1[kMaxWalls + 4];
     alignas(16) float y1[kMaxWalls + 4];
     alignas(16) float dx[kMaxWalls + 4];
@@ -96,7 +96,8 @@ struct WallLanes {
 // re-traces the same segments, and those need no new search.
 struct WallHitMemo {
     uint32_t px, py, probeX, probeY;
-    int32_t skip, generation = 0;  // no fill has generation 0
+    int32_t skip;
+    uint32_t generation = 0;  // no fill has generation 0
     int32_t wall;
     float best, hitX, hitY;
 };
@@ -332,6 +333,7 @@ private:
     void takeEqDesigns();
     void finalMix(float* const* outs, int numOuts, int count);
     void raySegment(RayTap& tap, RayPath& path, const Room& room, float preDelaySamples);
+    // nearestWall for the tap's next segment, from a search starting at 1e11 (which sets best).
     int wallAhead(RayTap& tap, float px, float py, float probeX, float probeY, float& best,
                   float& hitX, float& hitY);
     void finishRay(RayTap& tap, bool audible);

@@ -114,7 +114,7 @@ void WallLanes::fill(const Room& room) {
     for (int i = n; i < padded; ++i)  // never met
         set(x1[i], 0), set(y1[i], 0), set(dx[i], 0), set(dy[i], 0);
     count = padded;
-    if (changed) ++generation;
+    if (changed && ++generation == 0) generation = 1;
 }
 
 // Four walls at a time, each wall with the operations of a plain loop over the walls, in
@@ -155,6 +155,7 @@ int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, 
 // were searched from the same start along the same probe.
 int ReverbEngine::wallAhead(RayTap& t, float px, float py, float probeX, float probeY,
                             float& best, float& hitX, float& hitY) {
+    best = 1e11f;
     const int segment = t.segment++;
     if (segment >= kMemoSegments)
         return nearestWall(wallLanes, t.lastWall, px, py, probeX, probeY, best, hitX, hitY);
@@ -176,8 +177,7 @@ void ReverbEngine::raySegment(RayTap& t, RayPath& path, const Room& room, float 
     float ux = t.dirX, uy = t.dirY;
     const float probeX = 80.0f * ux, probeY = 80.0f * uy;
 
-    float best = 1e11f;
-    float hitX = 0, hitY = 0;
+    float best, hitX = 0, hitY = 0;
     const int hitWall = wallAhead(t, px, py, probeX, probeY, best, hitX, hitY);
 
     // Listener test: is the point of the ray nearest the listener before the wall?
