@@ -23,8 +23,14 @@ struct PixelCount {
     long compared = 0, differing = 0;
 };
 
+// The impulse displays and the meter only: the main display is still in the EQ view.
+inline bool animatedBesideTheEq(long x, long y) {
+    return (x < 420 && y >= 414 && y < 508) || (x >= 590 && x < 694 && y >= 386 && y < 490);
+}
+
 // `reference` is opened headless, drawn whole and closed again.
-inline PixelCount compareWithHeadless(XImage* shot, KelvoranEditor& reference) {
+inline PixelCount compareWithHeadless(XImage* shot, KelvoranEditor& reference,
+                                      bool (*skip)(long, long) = animated) {
     PixelCount count;
     if (!reference.open(nullptr)) return count;
     reference.getFrame()->redraw();
@@ -35,7 +41,7 @@ inline PixelCount compareWithHeadless(XImage* shot, KelvoranEditor& reference) {
     const int stride = cairo_image_surface_get_stride(image);
     for (long y = 0; y < 560; ++y)
         for (long x = 0; x < 704; ++x) {
-            if (animated(x, y)) continue;
+            if (skip(x, y)) continue;
             ++count.compared;
             const uint32_t headless = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
             count.differing += (XGetPixel(shot, int(x), int(y)) & 0xFFFFFF) != (headless & 0xFFFFFF);

@@ -458,6 +458,23 @@ const PointerCase kCases[] = {
          EXPECT_EQ(editor.controlFor(tagViewToggle)->getValue(), 1.f);
          editor.close();
      }},
+    {"a click on EQ View repaints the window: it shows what the same view draws headless",
+     [](E& t) {
+         t.clickTag(tagEqView);
+         t.idleFor(200);
+     },
+     [](E& t) {
+         XSync(t.display, False);
+         XImage* shot = XGetImage(t.display, t.child, 0, 0, 704, 560, AllPlanes, ZPixmap);
+         ASSERT_NE(shot, nullptr);
+         KelvoranEditor::rememberView(modeEq);
+         EffectVST reference(hostCallback);
+         const PixelCount pixels =
+             compareWithHeadless(shot, *reference.kelvoranEditor(), animatedBesideTheEq);
+         XDestroyImage(shot);
+         EXPECT_GT(pixels.compared, 300000);  // the EQ curve's display too
+         EXPECT_EQ(pixels.differing, 0);
+     }},
     {"EQ View, then a drag on the curve moves a band",
      [](E& t) {
          t.clickTag(tagEqView);
