@@ -13,8 +13,8 @@
 // while it runs, as in a host, so a capture it takes after a click shows the answer.
 #include <X11/Xlib.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <atomic>

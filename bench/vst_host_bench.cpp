@@ -161,9 +161,10 @@ int main(int argc, char** argv) {
         !(settings.seconds > 0) || settings.runs < 1)
         return usage();
     for (Plugin& p : plugins) {
-        if (p.automated < 0)
-            p.automated = everyOne.automated, p.values[0] = everyOne.values[0],
-            p.values[1] = everyOne.values[1];
+        if (p.automated < 0) {
+            p.automated = everyOne.automated;
+            std::copy(everyOne.values, everyOne.values + 2, p.values);
+        }
         if (!bench::load(p, "vst_host_bench")) return 1;
     }
     for (int r = 0; r < settings.runs; ++r)
@@ -178,13 +179,14 @@ int main(int argc, char** argv) {
     for (const Plugin& p : plugins) {
         const double m = median(p.msPerSecond);
         std::vector<double> perRun;
-        for (size_t r = 0; r < p.msPerSecond.size(); ++r) perRun.push_back(p.msPerSecond[r] / first[r]);
-        std::printf("%-28s median %7.2f ms (min %.2f, max %.2f)  ratio to the first %.2f, "
-                    "per run %.2f\n",
-                    p.name.c_str(), m,
-                    *std::min_element(p.msPerSecond.begin(), p.msPerSecond.end()),
-                    *std::max_element(p.msPerSecond.begin(), p.msPerSecond.end()),
-                    m / median(first), median(perRun));
+        for (size_t r = 0; r < p.msPerSecond.size(); ++r)
+            perRun.push_back(p.msPerSecond[r] / first[r]);
+        std::printf(
+            "%-28s median %7.2f ms (min %.2f, max %.2f)  ratio to the first %.2f, "
+            "per run %.2f\n",
+            p.name.c_str(), m, *std::min_element(p.msPerSecond.begin(), p.msPerSecond.end()),
+            *std::max_element(p.msPerSecond.begin(), p.msPerSecond.end()), m / median(first),
+            median(perRun));
     }
     return 0;
 }

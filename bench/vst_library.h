@@ -19,8 +19,8 @@ using Entry = AEffect* (*)(audioMasterCallback);
 struct Plugin {
     std::string path;
     std::vector<std::pair<int, float>> params;  // set through setParameter once opened
-    int automated = -1;                          // a parameter set before every block
-    float values[2] = {0, 0};                    // ... to these in turn
+    int automated = -1;                         // a parameter set before every block
+    float values[2] = {0, 0};                   // ... to these in turn
     Entry entry = nullptr;
     std::string name;
     std::vector<double> msPerSecond;

@@ -95,8 +95,8 @@ struct DcBlockerPair {
     // level += w (x - level) + 1e-20; x - level
     __m128 process(__m128 s, __m128d weight) {
         const __m128d x = _mm_cvtps_pd(s);
-        level = _mm_add_pd(level, _mm_add_pd(_mm_mul_pd(weight, _mm_sub_pd(x, level)),
-                                             _mm_set1_pd(1e-20)));
+        level = _mm_add_pd(
+            level, _mm_add_pd(_mm_mul_pd(weight, _mm_sub_pd(x, level)), _mm_set1_pd(1e-20)));
         return _mm_cvtpd_ps(_mm_sub_pd(x, level));
     }
     void store(DcBlocker* dc) const {

@@ -81,7 +81,7 @@ struct Room {
 // The traced room's walls as the tracer's wall search reads them, four at a time: start
 // point and direction in arrays of their own, padded with walls a ray never meets.
 struct WallLanes {
-    int count = 0;  // a multiple of four
+    int count = 0;            // a multiple of four
     uint32_t generation = 1;  // counts the fills that changed the walls, never 0
     alignas(16) float x1[kMaxWalls + 4];
     alignas(16) float y1[kMaxWalls + 4];

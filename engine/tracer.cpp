@@ -124,7 +124,8 @@ int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, 
     const __m128 PX = _mm_set1_ps(px), PY = _mm_set1_ps(py);
     const __m128 RX = _mm_set1_ps(probeX), RY = _mm_set1_ps(probeY);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 tiny = _mm_set1_ps(1e-10f), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 tiny = _mm_set1_ps(1e-10f),
+                 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     int hit = -1;
     for (int i = 0; i < w.count; i += 4) {
         const __m128 dx = _mm_load_ps(w.dx + i), dy = _mm_load_ps(w.dy + i);
@@ -153,8 +154,8 @@ int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, 
 
 // The wall search for the tap's next segment, answered from the memo when the same walls
 // were searched from the same start along the same probe.
-int ReverbEngine::wallAhead(RayTap& t, float px, float py, float probeX, float probeY,
-                            float& best, float& hitX, float& hitY) {
+int ReverbEngine::wallAhead(RayTap& t, float px, float py, float probeX, float probeY, float& best,
+                            float& hitX, float& hitY) {
     best = 1e11f;
     const int segment = t.segment++;
     if (segment >= kMemoSegments)
@@ -332,7 +333,8 @@ void ReverbEngine::trace(int budget) {
         tapsBase = 0;
         for (int i = 0; i < n; ++i) {
             const RayTap& t = taps[i];
-            if (t.newGain[0] + t.newGain[1] + t.newGain[2] + t.newGain[3] > 0 && t.newDelay < tapsBase)
+            if (t.newGain[0] + t.newGain[1] + t.newGain[2] + t.newGain[3] > 0 &&
+                t.newDelay < tapsBase)
                 tapsBase = t.newDelay;
         }
     }

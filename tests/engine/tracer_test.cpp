@@ -243,8 +243,8 @@ TEST(Tracer, FixedRoomGivesIdenticalTapsAndOutputForAnyBlockSize) {
 TEST(Tracer, WallSearchFindsWhatAPlainLoopOverTheWallsFinds) {
     uint32_t r = 5;
     auto grid = [&] { return float((r = r * 1664525u + 1013904223u) >> 28) * 2.5f; };
-    auto plain = [](const Room& room, int skip, float px, float py, float rx, float ry,
-                    float& best, float& hx, float& hy) {
+    auto plain = [](const Room& room, int skip, float px, float py, float rx, float ry, float& best,
+                    float& hx, float& hy) {
         int hit = -1;
         for (int i = 0; i < room.numWalls; ++i) {
             const Wall& w = room.walls[i];
@@ -360,7 +360,8 @@ TEST(Tracer, ARoomTracedAfterEditsIsTheRoomAFreshEngineTraces) {
                 ASSERT_EQ(a.curDelay, b.curDelay) << "tap " << i;
             }
             ASSERT_EQ(std::bit_cast<uint32_t>(a.curLowpassCoef),
-                      std::bit_cast<uint32_t>(b.curLowpassCoef)) << "tap " << i;
+                      std::bit_cast<uint32_t>(b.curLowpassCoef))
+                << "tap " << i;
             heard += a.curGain[0] > 0;
         }
         EXPECT_GT(heard, 10);
