@@ -50,7 +50,6 @@ struct RayTap {
     float firstHitGain;
     float pathLength;
     int32_t lastWall;
-    int32_t segment;  // of the trace in flight
     // new tap, written by the tracer while pending is clear
     int32_t newDelay;
     float newGain[5];
@@ -183,6 +182,9 @@ struct ReverbEngine {
     RayTap taps[kMaxTaps];
     RayPath rayPaths[kMaxTaps];
     WallHitMemo wallMemo[kMaxTaps][kMemoSegments];
+    // Each ray's next segment, apart from the taps: the tracer reads it some rays ahead to
+    // fetch the memo entry that ray's step will want without touching its tap.
+    int32_t nextSegment[kMaxTaps] = {};
     Diffuser* diffuser = nullptr;
     int32_t writePos = 0;
     float rayStepCos = 1, rayStepSin = 0;
@@ -337,6 +339,7 @@ private:
     int wallAhead(RayTap& tap, float px, float py, float probeX, float probeY, float& best,
                   float& hitX, float& hitY);
     void finishRay(RayTap& tap, bool audible);
+    void prefetchRay(int m);
     // A table rebuild asked for by the parameter path happens here, on the tracing thread.
     void takeTableRebuild();
     void resizeDryBuffers();

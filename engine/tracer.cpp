@@ -96,6 +96,7 @@ void ReverbEngine::finishRay(RayTap& t, bool audible) {
     t.fade = 1;
     t.newLowpassState = kDenormal;
     t.inFlight = 0;
+    nextSegment[&t - taps] = 0;  // where its next trace starts
     t.pending.store(1, std::memory_order_release);
 }
 
@@ -157,7 +158,7 @@ int nearestWall(const WallLanes& w, int skip, float px, float py, float probeX, 
 int ReverbEngine::wallAhead(RayTap& t, float px, float py, float probeX, float probeY, float& best,
                             float& hitX, float& hitY) {
     best = 1e11f;
-    const int segment = t.segment++;
+    const int segment = nextSegment[&t - taps]++;
     if (segment >= kMemoSegments)
         return nearestWall(wallLanes, t.lastWall, px, py, probeX, probeY, best, hitX, hitY);
     WallHitMemo& m = wallMemo[&t - taps][segment];
@@ -277,6 +278,15 @@ void ReverbEngine::raySegment(RayTap& t, RayPath& path, const Room& room, float 
     }
 }
 
+// What the step of ray m will read first, fetched a dozen steps before it: the history's
+// reads push the rays' data out of the caches between one visit of the cursor and the next.
+constexpr int kPrefetchAhead = 12;
+inline void ReverbEngine::prefetchRay(int m) {
+    __builtin_prefetch(&taps[m].posX);
+    __builtin_prefetch(&rayPaths[m].numSegments);
+    if (nextSegment[m] < kMemoSegments) __builtin_prefetch(&wallMemo[m][nextSegment[m]]);
+}
+
 void ReverbEngine::trace(int budget) {
     takeTableRebuild();
     // The serial first: an edit publishes its room before it counts, so a ray started
@@ -305,6 +315,8 @@ void ReverbEngine::trace(int budget) {
         int m = rayCursor;
         if (m < 0 || m >= n) m = 0;
         rayCursor = m + 1 >= n ? 0 : m + 1;
+        const int ahead = m + kPrefetchAhead;
+        prefetchRay(ahead < n ? ahead : ahead % n);
         RayTap& t = taps[m];
         if (!t.inFlight && t.traceSerial == serial) {
             ++idle;
@@ -320,7 +332,7 @@ void ReverbEngine::trace(int budget) {
             t.dirX = t.emitDirX, t.dirY = t.emitDirY;
             t.pathLength = 0;
             t.lastWall = -1;
-            t.segment = 0;
+            nextSegment[m] = 0;
             t.hasFirstHit = 0;
             t.firstHitX = t.firstHitY = 0;
             setPathStart(rayPaths[m], t.posX, t.posY, t.emitDirX, t.emitDirY);
