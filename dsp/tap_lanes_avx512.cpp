@@ -50,12 +50,14 @@ struct Avx512 {
         X[2] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
         X[3] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
     }
-    // Halves added pairwise down to four lanes.
-    static __m128 quarter(T a) {
+    // Halves added pairwise down to four lanes, then as the SSE2 sum.
+    static float sum(T a) {
         const __m256 h = _mm256_add_ps(
             _mm512_castps512_ps256(a),
             _mm512_castps512_ps256(_mm512_shuffle_f32x4(a, a, _MM_SHUFFLE(3, 2, 3, 2))));
-        return _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
+        __m128 s = _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
+        s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+        return _mm_cvtss_f32(_mm_add_ss(s, _mm_shuffle_ps(s, s, 1)));
     }
 };
 

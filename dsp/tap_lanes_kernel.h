@@ -6,11 +6,9 @@
 // V provides: T (vector), M (lane mask), W (lanes), load, store, set1, add, sub, mul,
 // madd(a, b, c) = a + b c (fused where the processor can: it only adds to the output
 // sums), min, greater, keep(m, a) = m ? a : 0,
-// rows(p, j, X) (X[s] = lane i: p[i][j + s], s = 0..3) and quarter (the lanes added
-// pairwise, halves first, down to four).
+// rows(p, j, X) (X[s] = lane i: p[i][j + s], s = 0..3) and sum (across the lanes, in a
+// fixed order).
 #pragma once
-#include <xmmintrin.h>
-
 #include <utility>
 
 namespace kelvoran {
@@ -55,28 +53,10 @@ inline void loadRows(const LaneBatch& b, int l, int j, int valid, typename V::T 
     V::rows(p, 0, X);
 }
 
-// The sum across the lanes, in a fixed order: down to four lanes, then (0 + 2) + (1 + 3).
-template <class V>
-inline float sum(typename V::T a) {
-    const __m128 s = V::quarter(a), h = _mm_add_ps(s, _mm_movehl_ps(s, s));
-    return _mm_cvtss_f32(_mm_add_ss(h, _mm_shuffle_ps(h, h, 1)));
-}
-
-// Each sample's sum added to its output. Four samples at a time take the same additions
-// in the same order as sum, one sample per lane after a transpose.
 template <class V, int N>
 inline void addSums(const typename V::T (*acc)[4], float* const* outs, int j, int valid) {
-    for (int k = 0; k < N; ++k) {
-        if (valid < 4) {
-            for (int s = 0; s < valid; ++s) outs[k][j + s] += sum<V>(acc[k][s]);
-            continue;
-        }
-        __m128 q0 = V::quarter(acc[k][0]), q1 = V::quarter(acc[k][1]);
-        __m128 q2 = V::quarter(acc[k][2]), q3 = V::quarter(acc[k][3]);
-        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-        const __m128 sums = _mm_add_ps(_mm_add_ps(q0, q2), _mm_add_ps(q1, q3));
-        _mm_storeu_ps(outs[k] + j, _mm_add_ps(_mm_loadu_ps(outs[k] + j), sums));
-    }
+    for (int k = 0; k < N; ++k)
+        for (int s = 0; s < valid; ++s) outs[k][j + s] += V::sum(acc[k][s]);
 }
 
 // What a lane plays, sample by sample: step advances the low-pass state Y by one input

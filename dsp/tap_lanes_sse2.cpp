@@ -27,7 +27,10 @@ struct Sse2 {
         _MM_TRANSPOSE4_PS(a, b, c, d);
         X[0] = a, X[1] = b, X[2] = c, X[3] = d;
     }
-    static __m128 quarter(T a) { return a; }
+    static float sum(T a) {
+        const T h = _mm_add_ps(a, _mm_movehl_ps(a, a));  // lanes 0 + 2, 1 + 3
+        return _mm_cvtss_f32(_mm_add_ss(h, _mm_shuffle_ps(h, h, 1)));
+    }
 };
 
 using Kernels = KernelSet<Sse2>;
