@@ -33,8 +33,7 @@ struct LaneBatch {
     int32_t safe[kLaneCapacity / 4];
     alignas(64) float step[kLaneCapacity];  // cross-fades: the level's change per sample
     // sets[0] is the steady set, the rising (new) set or the falling (current) set of a
-    // cross-fade; sets[1] is the falling set where both sets read the same samples (the
-    // pair and one-filter kernels).
+    // cross-fade; sets[1] is the falling set where both sets read the same samples.
     LaneSet sets[2];
 };
 
@@ -50,9 +49,6 @@ struct LaneKernels {
     LaneKernel rising;   // the new set of a cross-fade: output += gain min(level, 1) y
     LaneKernel falling;  // the current set: output += gain level y while level > 1e-20
     LaneKernel pair;     // rising sets[0] and falling sets[1], reading the same samples
-    // As pair, where both sets also have the same coefficient and state: one recursion
-    // serves both, and the sums come out as the pair kernel's to the bit.
-    LaneKernel oneFilter;
     const char* name;
 };
 

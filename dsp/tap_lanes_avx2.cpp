@@ -30,9 +30,6 @@ struct Avx2 {
     static T min(T a, T b) { return _mm256_min_ps(a, b); }
     static M greater(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
     static T keep(M m, T a) { return _mm256_and_ps(m, a); }
-    static M atLeast(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
-    static T pick(M m, T a, T b) { return _mm256_blendv_ps(b, a, m); }
-    static int bits(M m) { return _mm256_movemask_ps(m); }
     // Taps i and i + 4 share a vector of two four-sample rows; one in-lane 4 x 4
     // transpose then leaves the taps in order.
     static void rows(const float* const* p, int j, T X[4]) {
@@ -67,9 +64,7 @@ using Kernels = KernelSet<Avx2>;
 // Built for plain x86-64: it only hands out the kernels' addresses.
 namespace kelvoran {
 LaneKernels avx2LaneKernels() {
-    return {LaneIsa::Avx2,      8,
-            Kernels::steady,    Kernels::rising,
-            Kernels::falling,   Kernels::pair,
-            Kernels::oneFilter, "AVX2"};
+    return {LaneIsa::Avx2, 8,     Kernels::steady, Kernels::rising, Kernels::falling,
+            Kernels::pair, "AVX2"};
 }
 }  // namespace kelvoran

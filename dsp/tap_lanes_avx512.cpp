@@ -33,9 +33,6 @@ struct Avx512 {
     static T min(T a, T b) { return _mm512_min_ps(a, b); }
     static M greater(T a, T b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
     static T keep(M m, T a) { return _mm512_maskz_mov_ps(m, a); }
-    static M atLeast(T a, T b) { return _mm512_cmp_ps_mask(a, b, _CMP_GE_OQ); }
-    static T pick(M m, T a, T b) { return _mm512_mask_blend_ps(m, b, a); }
-    static int bits(M m) { return m; }
     // Taps i, i + 4, i + 8 and i + 12 share a vector of four-sample rows; one in-lane
     // 4 x 4 transpose then leaves the taps in order.
     static void rows(const float* const* p, int j, T X[4]) {
@@ -77,9 +74,7 @@ using Kernels = KernelSet<Avx512>;
 // Built for plain x86-64: it only hands out the kernels' addresses.
 namespace kelvoran {
 LaneKernels avx512LaneKernels() {
-    return {LaneIsa::Avx512,    16,
-            Kernels::steady,    Kernels::rising,
-            Kernels::falling,   Kernels::pair,
-            Kernels::oneFilter, "AVX-512"};
+    return {LaneIsa::Avx512, 16,       Kernels::steady, Kernels::rising, Kernels::falling,
+            Kernels::pair,   "AVX-512"};
 }
 }  // namespace kelvoran

@@ -5,8 +5,7 @@
 //
 // V provides: T (vector), M (lane mask), W (lanes), load, store, set1, add, sub, mul,
 // madd(a, b, c) = a + b c (fused where the processor can: it only adds to the output
-// sums), min, greater, atLeast (a >= b), keep(m, a) = m ? a : 0, pick(m, a, b) = m ? a : b,
-// bits(m) (lane i of the mask in bit i),
+// sums), min, greater, keep(m, a) = m ? a : 0,
 // rows(p, j, X) (X[s] = lane i: p[i][j + s], s = 0..3) and sum (across the lanes, in a
 // fixed order).
 #pragma once
@@ -121,7 +120,7 @@ struct FallingVoice : FadingSet<V> {  // the current set: falls and stops at 1e-
 // first: each one's state, gains and what the voice keeps (coefficients, level).
 template <class V, int N, template <class> class... Voices>
 struct Held {
-    Held(LaneBatch&, int, int, int) {}
+    Held(LaneBatch&, int, int) {}
     void play(const typename V::T*, int, typename V::T (*)[4]) {}
     void finish() {}
 };
@@ -134,8 +133,8 @@ struct Held<V, N, Voice, Rest...> {
     Voice<V> voice;
     T Y, G[N];
     Held<V, N, Rest...> rest;
-    Held(LaneBatch& b, int l, int index, int n)
-        : set(b.sets[index]), l(l), voice(b.sets[index], b.step, l), rest(b, l, index + 1, n) {
+    Held(LaneBatch& b, int l, int index)
+        : set(b.sets[index]), l(l), voice(b.sets[index], b.step, l), rest(b, l, index + 1) {
         Y = V::load(set.state + l);
         for (int k = 0; k < N; ++k) G[k] = V::load(set.gain[k] + l);
     }
@@ -151,82 +150,6 @@ struct Held<V, N, Voice, Rest...> {
         voice.store(set, l);
         rest.finish();
     }
-    bool settled() const { return false; }
-    void playSettled(const T* X, T (*acc)[4]) { play(X, 4, acc); }
-};
-
-// Both sets of a cross-fade on one low-pass (the same coefficient and state, as once a
-// re-trace that changed only levels has run a while): one recursion serves both. Each
-// output still takes the rising set's contribution and then the falling set's, with the
-// levels stepped, held at 1 and stopped at 1e-20 as the pair kernel does, so the sums are
-// the same to the bit.
-template <class V>
-struct OneFilter {};
-
-template <class V, int N>
-struct Held<V, N, OneFilter> {
-    using T = typename V::T;
-    using M = typename V::M;
-    LaneBatch& b;
-    int l;
-    T O, O1, Y, Rise, Fall, S, GRise[N], GFall[N];
-    // Where no lane's level passes an end within the span, the ends are known at its
-    // start: lanes whose rising level is held at 1 play the filter as it is, and only
-    // lanes whose falling level is above 1e-20 play the falling set.
-    bool isSettled;
-    M held, playing;
-    Held(LaneBatch& batch, int l, int, int n)
-        : b(batch),
-          l(l),
-          O(V::load(b.sets[0].coef + l)),
-          O1(V::load(b.sets[0].rest + l)),
-          Y(V::load(b.sets[0].state + l)),
-          Rise(V::load(b.sets[0].level + l)),
-          Fall(V::load(b.sets[1].level + l)),
-          S(V::load(b.step + l)) {
-        for (int k = 0; k < N; ++k)
-            GRise[k] = V::load(b.sets[0].gain[k] + l), GFall[k] = V::load(b.sets[1].gain[k] + l);
-        // Over n steps of S a level moves by n S, give or take a rounding per step (under
-        // 1e-5 in all for a span of 64); a level that does not step (the padding) stays.
-        const T reach = V::add(V::mul(V::set1(float(n)), S), V::set1(1e-5f));
-        const T zero = V::set1(0.0f), one = V::set1(1.0f);
-        held = V::atLeast(Rise, one);
-        playing = V::greater(V::sub(Fall, reach), zero);
-        const int below = V::bits(V::greater(one, V::add(Rise, reach)));
-        const int stopped = ~V::bits(V::greater(Fall, V::set1(kGuard)));
-        const int backwards = V::bits(V::greater(zero, S));
-        const int all = (1 << V::W) - 1;
-        isSettled =
-            ((below | V::bits(held)) & (V::bits(playing) | stopped) & ~backwards & all) == all;
-    }
-    bool settled() const { return isSettled; }
-    void play(const T* X, int valid, T (*acc)[4]) {
-        const T one = V::set1(1.0f), guard = V::set1(kGuard);
-        for (int s = 0; s < valid; ++s) {
-            const auto sounding = V::greater(Fall, guard);
-            Y = V::add(V::mul(O, X[s]), V::mul(O1, Y));
-            const T wRise = V::mul(V::min(Rise, one), Y);
-            const T wFall = V::keep(sounding, V::mul(Fall, Y));
-            Rise = V::add(Rise, S), Fall = V::sub(Fall, S);
-            for (int k = 0; k < N; ++k)
-                acc[k][s] = V::madd(V::madd(acc[k][s], GRise[k], wRise), GFall[k], wFall);
-        }
-    }
-    // min(Rise, 1) is Rise below 1 and 1 where held; the stop is the span's.
-    void playSettled(const T* X, T (*acc)[4]) {
-        for (int s = 0; s < 4; ++s) {
-            Y = V::add(V::mul(O, X[s]), V::mul(O1, Y));
-            const T wRise = V::pick(held, Y, V::mul(Rise, Y));
-            const T wFall = V::keep(playing, V::mul(Fall, Y));
-            Rise = V::add(Rise, S), Fall = V::sub(Fall, S);
-            for (int k = 0; k < N; ++k)
-                acc[k][s] = V::madd(V::madd(acc[k][s], GRise[k], wRise), GFall[k], wFall);
-        }
-    }
-    void finish() {
-        V::store(b.sets[0].state + l, Y), V::store(b.sets[1].state + l, Y);
-        V::store(b.sets[0].level + l, Rise), V::store(b.sets[1].level + l, Fall);
-    }
 };
 
 // Groups lanes l .. l + G W - 1 through samples j0 .. j0 + n - 1 of the span, G groups
@@ -237,7 +160,7 @@ template <class V, int N, int G, template <class> class... Voices, size_t... I>
 void playGroups(LaneBatch& b, int l, int j0, int n, typename V::T (*acc)[N][4],
                 std::index_sequence<I...>) {
     using T = typename V::T;
-    Held<V, N, Voices...> held[G] = {Held<V, N, Voices...>(b, l + int(I) * V::W, 0, n)...};
+    Held<V, N, Voices...> held[G] = {Held<V, N, Voices...>(b, l + int(I) * V::W, 0)...};
     // Whole quads that no group reads past the end of a history in run without checks.
     int whole = n / 4;
     for (int g = 0; g < G; ++g) {
@@ -245,14 +168,6 @@ void playGroups(LaneBatch& b, int l, int j0, int n, typename V::T (*acc)[N][4],
         whole = safe < whole ? (safe > 0 ? safe : 0) : whole;
     }
     int q = 0;
-    bool settled = true;  // only lanes of the one-filter kernel settle
-    for (int g = 0; g < G; ++g) settled &= held[g].settled();
-    if (settled)
-        for (; q < whole; ++q) {
-            T X[G][4];
-            for (int g = 0; g < G; ++g) V::rows(b.base + l + g * V::W, j0 + 4 * q, X[g]);
-            for (int g = 0; g < G; ++g) held[g].playSettled(X[g], acc[q]);
-        }
     for (; q < whole; ++q) {
         T X[G][4];
         for (int g = 0; g < G; ++g) V::rows(b.base + l + g * V::W, j0 + 4 * q, X[g]);
@@ -304,14 +219,13 @@ void byOutputs(LaneBatch& b, float* const* outs, int numOuts, int count) {
     else lanes<V, 2, Voices...>(b, outs, count);
 }
 
-// The kernels for V, instantiated where this file is included.
+// The four kernels for V, instantiated where this file is included.
 template <class V>
 struct KernelSet {
     static constexpr LaneKernel steady = byOutputs<V, SteadyVoice>;
     static constexpr LaneKernel rising = byOutputs<V, RisingVoice>;
     static constexpr LaneKernel falling = byOutputs<V, FallingVoice>;
     static constexpr LaneKernel pair = byOutputs<V, RisingVoice, FallingVoice>;
-    static constexpr LaneKernel oneFilter = byOutputs<V, OneFilter>;
 };
 
 }  // namespace

@@ -21,9 +21,6 @@ struct Sse2 {
     static T min(T a, T b) { return _mm_min_ps(a, b); }
     static M greater(T a, T b) { return _mm_cmpgt_ps(a, b); }
     static T keep(M m, T a) { return _mm_and_ps(m, a); }
-    static M atLeast(T a, T b) { return _mm_cmpge_ps(a, b); }
-    static T pick(M m, T a, T b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
-    static int bits(M m) { return _mm_movemask_ps(m); }
     static void rows(const float* const* p, int j, T X[4]) {
         T a = _mm_loadu_ps(p[0] + j), b = _mm_loadu_ps(p[1] + j);
         T c = _mm_loadu_ps(p[2] + j), d = _mm_loadu_ps(p[3] + j);
@@ -41,8 +38,8 @@ using Kernels = KernelSet<Sse2>;
 }  // namespace
 
 LaneKernels sse2LaneKernels() {
-    return {LaneIsa::Sse2,    Sse2::W,       Kernels::steady,    Kernels::rising,
-            Kernels::falling, Kernels::pair, Kernels::oneFilter, "SSE2"};
+    return {LaneIsa::Sse2,    Sse2::W,       Kernels::steady, Kernels::rising,
+            Kernels::falling, Kernels::pair, "SSE2"};
 }
 
 }  // namespace kelvoran

@@ -1,8 +1,5 @@
 // One ray tap into the outputs of a block: a delayed, low-passed read of its history,
 // cross-faded from its current to its new values when the tracer re-traced it.
-#include <bit>
-#include <cstdint>
-
 #include "engine/engine.h"
 
 namespace kelvoran {
@@ -42,33 +39,22 @@ void setLane(LaneSet& v, int l, float coef, float state, const float* gain, int 
 inline bool readsShared(const RayTap& t) {
     return t.newHistory == t.curHistory && t.newDelay == t.curDelay;
 }
-
-// Where the re-trace left the low-pass as it was, the new set's state meets the current
-// one's, bit for bit, a few hundred samples into the cross-fade: one recursion then
-// serves both sets.
-inline bool sharesFilter(const RayTap& t) {
-    return std::bit_cast<uint32_t>(t.newLowpassCoef) == std::bit_cast<uint32_t>(t.curLowpassCoef) &&
-           std::bit_cast<uint32_t>(t.newLowpassState) == std::bit_cast<uint32_t>(t.curLowpassState);
-}
-
-// The list of fadingTaps a cross-fading tap goes in.
-inline int fadingList(const RayTap& t) { return !readsShared(t) ? 0 : sharesFilter(t) ? 2 : 1; }
 }  // namespace
 
 // Every steady tap with a level on a rendered output gets a lane, in tap order; those in
-// a cross-fade are listed for fillFadingLanes, apart by what their sets share.
+// a cross-fade are listed for fillFadingLanes, apart by whether their sets share reads.
 int ReverbEngine::fillSteadyLanes(int numOuts) {
     LaneBatch& b = laneBatch;
     const bool rev = reverse != 0;
     const int rb = reverseBase;
     const int n = numTaps;
     int l = 0;
-    numFading[0] = numFading[1] = numFading[2] = 0;
+    numFading[0] = numFading[1] = 0;
     for (int i = 0; i < n; ++i) {
         const RayTap& t = taps[i];
         if (t.pending.load(std::memory_order_acquire)) {
-            const int list = fadingList(t);
-            fadingTaps[list][numFading[list]++] = i;
+            const int shared = readsShared(t);
+            fadingTaps[shared][numFading[shared]++] = i;
             continue;
         }
         if (!audible(t, numOuts)) continue;
@@ -84,18 +70,16 @@ int ReverbEngine::fillSteadyLanes(int numOuts) {
 }
 
 // One lane per tap in a cross-fade (as fillSteadyLanes listed them), in tap order: for
-// the pair and one-filter kernels those whose sets read the same samples, with both
-// sets; for the others, their new set rising or their current set falling.
+// the pair kernel those whose sets read the same samples, with both sets; for the
+// others, their new set rising or their current set falling.
 int ReverbEngine::fillFadingLanes(int numOuts, FadingLanes which) {
     LaneBatch& b = laneBatch;
     const bool rev = reverse != 0;
     const int rb = reverseBase;
-    const bool newSet = which == FadingLanes::rising;
-    const bool pairs = which == FadingLanes::pairs || which == FadingLanes::oneFilter;
-    const int list = which == FadingLanes::oneFilter ? 2 : pairs;
+    const bool pairs = which == FadingLanes::pairs, newSet = which == FadingLanes::rising;
     int l = 0;
-    for (int f = 0; f < numFading[list]; ++f) {
-        const int i = fadingTaps[list][f];
+    for (int f = 0; f < numFading[pairs]; ++f) {
+        const int i = fadingTaps[pairs][f];
         const RayTap& t = taps[i];
         b.history[l] = newSet ? t.newHistory : t.curHistory;
         b.first[l] = readBase(writePos, newSet ? t.newDelay : t.curDelay, rev, rb) & kHistoryMask;
@@ -120,9 +104,9 @@ void ReverbEngine::endFadingBlock(RayTap& t, float state, float level) {
 }
 
 // All taps run side by side in the vector lanes: the steady ones, the cross-fades whose
-// sets read the same samples (those on one low-pass apart), then the new and the current
-// sets of the other cross-fades. Only the order in which the contributions are summed
-// differs from rendering every tap by itself with renderTap.
+// sets read the same samples, then the new and the current sets of the other cross-fades.
+// Only the order in which the contributions are summed differs from rendering every tap
+// by itself with renderTap.
 void ReverbEngine::renderTaps(float* const* outs, int numOuts, int count) {
     if (count <= 0) return;
     LaneBatch& b = laneBatch;
@@ -130,11 +114,8 @@ void ReverbEngine::renderTaps(float* const* outs, int numOuts, int count) {
         laneKernels->steady(b, outs, numOuts, count);
         for (int l = 0; l < used; ++l) taps[laneOwner[l]].curLowpassState = b.sets[0].state[l];
     }
-    for (FadingLanes which : {FadingLanes::pairs, FadingLanes::oneFilter}) {
-        const int pairs = fillFadingLanes(numOuts, which);
-        if (!pairs) continue;
-        (which == FadingLanes::pairs ? laneKernels->pair : laneKernels->oneFilter)(b, outs, numOuts,
-                                                                                   count);
+    if (int pairs = fillFadingLanes(numOuts, FadingLanes::pairs)) {
+        laneKernels->pair(b, outs, numOuts, count);
         for (int l = 0; l < pairs; ++l) {
             RayTap& t = taps[laneOwner[l]];
             t.newLowpassState = b.sets[0].state[l];

@@ -345,11 +345,10 @@ private:
     void resizeDryBuffers();
     LaneBatch laneBatch;
     int laneOwner[kLaneCapacity];  // the tap behind each lane
-    // Taps in a cross-fade: sets apart [0], sharing reads [1], sharing reads and low-pass [2].
-    int fadingTaps[3][kMaxTaps];
-    int numFading[3] = {};
+    int fadingTaps[2][kMaxTaps];   // taps in a cross-fade: sets apart [0], sharing reads [1]
+    int numFading[2] = {};
     int fillSteadyLanes(int numOuts);
-    enum class FadingLanes { pairs, oneFilter, rising, falling };
+    enum class FadingLanes { pairs, rising, falling };
     int fillFadingLanes(int numOuts, FadingLanes which);
     void endFadingBlock(RayTap& t, float state, float level);
     template <typename Apply>

@@ -476,8 +476,7 @@ TEST(Sound, MovingAWallWhileASinePlaysCrossFadesWithoutAClick) {
 }
 
 // Random taps over noise histories: steady, silent and cross-fading ones mixed; half of
-// the cross-fades read the same samples with both sets, and half of those share the
-// low-pass too.
+// the cross-fades read the same samples with both sets.
 void setRandomTaps(ReverbEngine& e, int n, uint32_t seed, int pendingEvery) {
     uint32_t r = seed;
     auto rnd = [&] { return (r = r * 1103515245u + 12345u) >> 9; };
@@ -497,10 +496,8 @@ void setRandomTaps(ReverbEngine& e, int n, uint32_t seed, int pendingEvery) {
         t.fade =
             i % 5 == 0 ? 1.0f : float(rnd() % 1000) / 1000.0f * 0.05f;  // some end in the block
         t.pending = pendingEvery > 0 && i % pendingEvery == 5;
-        // A re-trace that changed only levels or the low-pass: both sets read the same samples,
-        // some of them on one low-pass.
+        // A re-trace that changed only levels or the low-pass: both sets read the same samples.
         if (i % 2) t.newHistory = t.curHistory, t.newDelay = t.curDelay;
-        if (i % 4 == 1) t.newLowpassCoef = t.curLowpassCoef;
     }
 }
 
@@ -592,57 +589,4 @@ TEST(TapRenderer, VectorKernelsMatchThePlainRenderer) {
                     }
                 }
     }
-}
-
-// Cross-fades whose sets share the low-pass: the one-filter kernel gives the pair kernel's
-// sums, states and levels to the bit, with levels that start, hold at 1 and stop in the
-// block, at every length of block and across the end of the history.
-TEST(TapRenderer, OneFilterKernelIsThePairKernelToTheBit) {
-    auto history = noise(kHistoryLength, 3);
-    auto batch = std::make_unique<LaneBatch>();
-    uint32_t r = 17;
-    auto rnd = [&] { return (r = r * 1103515245u + 12345u) >> 9; };
-    for (const LaneKernels* kernels : supportedLaneKernels())
-        for (int outputs : {2, 4, 5})
-            for (int count : {1, 3, 37, 100, 512}) {
-                SCOPED_TRACE(std::string(kernels->name) + " outputs " + std::to_string(outputs) +
-                             " count " + std::to_string(count));
-                LaneBatch& b = *batch;
-                const int used = 45;
-                b.lanes = (used + kernels->width - 1) / kernels->width * kernels->width;
-                for (int l = 0; l < b.lanes; ++l) {
-                    const bool pad = l >= used;
-                    b.history[l] = history.data();
-                    b.first[l] = l % 3 ? int(rnd() % kHistoryLength) : kHistoryLength - 1 - l;
-                    // Fresh fades, fades ending in the block and fades half way.
-                    const float fade = l % 4 == 0   ? 1.0f
-                                       : l % 4 == 1 ? float(rnd() % 100) * 1e-4f
-                                                    : 0.5f;
-                    b.step[l] = pad ? 0.0f : 1e-4f + float(rnd() % 100) * 1e-6f;
-                    const float coef = pad ? 1.0f : float(rnd() % 1000) / 1000.0f + 0.001f;
-                    for (int k = 0; k < 2; ++k) {
-                        LaneSet& v = b.sets[k];
-                        v.coef[l] = coef, v.rest[l] = 1.0f - coef, v.state[l] = pad ? 0.0f : 0.01f;
-                        v.level[l] = pad ? 0.0f : k ? fade : 1.0f - fade;
-                        for (float* g : v.gain) g[l] = pad ? 0.0f : float(rnd() % 100) / 100.0f;
-                    }
-                }
-                auto twin = std::make_unique<LaneBatch>(b);
-                std::vector<std::vector<float>> a(5, std::vector<float>(count, 0.5f)), c = a;
-                float* oa[5] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data()};
-                float* oc[5] = {c[0].data(), c[1].data(), c[2].data(), c[3].data(), c[4].data()};
-                kernels->pair(b, oa, outputs, count);
-                kernels->oneFilter(*twin, oc, outputs, count);
-                for (int k = 0; k < outputs; ++k)
-                    ASSERT_EQ(std::memcmp(a[k].data(), c[k].data(), sizeof(float) * count), 0) << k;
-                for (int l = 0; l < used; ++l)
-                    for (int k = 0; k < 2; ++k) {
-                        ASSERT_EQ(std::bit_cast<uint32_t>(b.sets[k].state[l]),
-                                  std::bit_cast<uint32_t>(twin->sets[k].state[l]))
-                            << "lane " << l;
-                        ASSERT_EQ(std::bit_cast<uint32_t>(b.sets[k].level[l]),
-                                  std::bit_cast<uint32_t>(twin->sets[k].level[l]))
-                            << "lane " << l;
-                    }
-            }
 }
